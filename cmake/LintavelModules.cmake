@@ -1,0 +1,46 @@
+# Each module of a folder keeps its build lines in a `module.cmake` of its own,
+# so modules can be added without touching a shared list.
+function(lintavel_include_modules dir)
+  file(GLOB fragments CONFIGURE_DEPENDS "${dir}/*/module.cmake" "${dir}/module.cmake")
+  list(SORT fragments)
+  foreach(fragment IN LISTS fragments)
+    include("${fragment}")
+  endforeach()
+endfunction()
+
+# Adds every direct subfolder of `dir` that has a CMakeLists.txt.
+function(lintavel_add_subdirectories dir)
+  if(NOT IS_DIRECTORY "${dir}")
+    return()
+  endif()
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true "${dir}/*")
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+function(lintavel_add_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE LINTAVEL_SHARED_DIR="${LINTAVEL_SHARED_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+endfunction()
+
+# Declares the library of one source folder (an "area"): its modules add their sources through
+# `module.cmake` fragments.
+function(lintavel_add_area target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_library(${target} STATIC)
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  lintavel_include_modules("${CMAKE_CURRENT_SOURCE_DIR}")
+  get_target_property(sources ${target} SOURCES)
+  if(NOT sources)
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/empty.cpp")
+  endif()
+endfunction()
