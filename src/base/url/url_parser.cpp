@@ -40,6 +40,13 @@ constexpr std::string_view kInvalid = "Invalid URL";
          url_text::equals_ignoring_ascii_case(s, "%2e.") || url_text::equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
+// The first segment of a serialised list path; empty when the list is.
+[[nodiscard]] std::string_view first_path_segment(std::string_view path) noexcept {
+  if (path.empty()) return {};
+  const std::size_t end = path.find('/', 1);
+  return path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+}
+
 // `input` without ASCII tab or newline anywhere and, when `trim` is set, without leading and trailing C0
 // controls and spaces; copies only when something has to go.
 std::string_view clean_input(std::string_view input, bool trim, std::string& storage) {
@@ -101,12 +108,6 @@ class UrlParser {
   [[nodiscard]] static Error failure() { return make_error(std::string(kInvalid)); }
 
   // Path list operations on the serialised path.
-  [[nodiscard]] std::string_view first_segment() const noexcept {
-    const std::string_view path = url_.path_;
-    if (path.empty()) return {};
-    const std::size_t end = path.find('/', 1);
-    return path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-  }
   [[nodiscard]] bool path_has_one_segment() const noexcept {
     return !url_.path_.empty() && url_.path_.rfind('/') == 0;
   }
@@ -116,7 +117,7 @@ class UrlParser {
   }
   void shorten_path() {
     if (url_.scheme_ == "file" && path_has_one_segment() &&
-        is_normalized_windows_drive_letter(first_segment())) {
+        is_normalized_windows_drive_letter(first_path_segment(url_.path_))) {
       return;
     }
     const std::size_t last = url_.path_.rfind('/');
@@ -128,6 +129,20 @@ class UrlParser {
     url_.host_ = base_->host_;
     url_.host_kind_ = base_->host_kind_;
     url_.port_ = base_->port_;
+  }
+  void copy_path_and_query_from_base() {
+    url_.path_ = base_->path_;
+    url_.opaque_path_ = base_->opaque_path_;
+    url_.query_ = base_->query_;
+  }
+  // Sets the query (fragment) to the empty string; the state that fills it follows.
+  [[nodiscard]] State begin_query() {
+    url_.query_ = std::string();
+    return State::query;
+  }
+  [[nodiscard]] State begin_fragment() {
+    url_.fragment_ = std::string();
+    return State::fragment;
   }
   void set_host(ParsedHost host) {
     url_.host_kind_ = host.kind;
@@ -209,8 +224,7 @@ Status UrlParser::run() {
           url_.path_ = base_->path_;
           url_.opaque_path_ = true;
           url_.query_ = base_->query_;
-          url_.fragment_ = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (base_->scheme_ != "file") {
           state = State::relative;
           --pointer_;
@@ -245,15 +259,11 @@ Status UrlParser::run() {
           state = State::relative_slash;
         } else {
           copy_authority_from_base();
-          url_.path_ = base_->path_;
-          url_.opaque_path_ = base_->opaque_path_;
-          url_.query_ = base_->query_;
+          copy_path_and_query_from_base();
           if (!eof && c == '?') {
-            url_.query_ = std::string();
-            state = State::query;
+            state = begin_query();
           } else if (!eof && c == '#') {
-            url_.fragment_ = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           } else if (!eof) {
             url_.query_.reset();
             shorten_path();
@@ -379,15 +389,11 @@ Status UrlParser::run() {
         } else if (base_ != nullptr && base_->scheme_ == "file") {
           url_.host_kind_ = base_->host_kind_;
           url_.host_ = base_->host_;
-          url_.path_ = base_->path_;
-          url_.opaque_path_ = base_->opaque_path_;
-          url_.query_ = base_->query_;
+          copy_path_and_query_from_base();
           if (!eof && c == '?') {
-            url_.query_ = std::string();
-            state = State::query;
+            state = begin_query();
           } else if (!eof && c == '#') {
-            url_.fragment_ = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           } else if (!eof) {
             url_.query_.reset();
             if (!starts_with_windows_drive_letter(from_pointer())) {
@@ -412,12 +418,8 @@ Status UrlParser::run() {
             url_.host_kind_ = base_->host_kind_;
             url_.host_ = base_->host_;
             if (!starts_with_windows_drive_letter(from_pointer())) {
-              std::string_view base_first;
-              if (!base_->opaque_path_ && !base_->path_.empty()) {
-                const std::size_t end = base_->path_.find('/', 1);
-                base_first = std::string_view(base_->path_)
-                                 .substr(1, end == std::string::npos ? std::string_view::npos : end - 1);
-              }
+              const std::string_view base_first =
+                  base_->opaque_path_ ? std::string_view() : first_path_segment(base_->path_);
               if (is_normalized_windows_drive_letter(base_first)) append_segment(base_first);
             }
           }
@@ -456,11 +458,9 @@ Status UrlParser::run() {
           state = State::path;
           if (eof || (c != '/' && c != '\\')) --pointer_;
         } else if (!override_ && !eof && c == '?') {
-          url_.query_ = std::string();
-          state = State::query;
+          state = begin_query();
         } else if (!override_ && !eof && c == '#') {
-          url_.fragment_ = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (!eof) {
           state = State::path;
           if (c != '/') --pointer_;
@@ -485,12 +485,10 @@ Status UrlParser::run() {
           }
           buffer_.clear();
           if (!eof && c == '?') {
-            url_.query_ = std::string();
-            state = State::query;
+            state = begin_query();
           }
           if (!eof && c == '#') {
-            url_.fragment_ = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           }
         } else {
           percent_encode_append(buffer_, std::string_view(&input_[static_cast<std::size_t>(pointer_)], 1),
@@ -500,11 +498,9 @@ Status UrlParser::run() {
 
       case State::opaque_path:
         if (!eof && c == '?') {
-          url_.query_ = std::string();
-          state = State::query;
+          state = begin_query();
         } else if (!eof && c == '#') {
-          url_.fragment_ = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (!eof && c == ' ') {
           const std::string_view rest = remaining();
           // A space before "?" or "#" is encoded so that it survives a round trip of the serialisation.
@@ -522,8 +518,7 @@ Status UrlParser::run() {
                                 url_is_special() ? PercentEncodeSet::special_query : PercentEncodeSet::query);
           buffer_.clear();
           if (!eof && c == '#') {
-            url_.fragment_ = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           }
         } else {
           buffer_ += c;

@@ -103,7 +103,9 @@ TEST(WebUrl, IllFormedUtf8CountsAsReplacementCharacters) {
   // A truncated sequence and a surrogate encoded in UTF-8 each become one U+FFFD per maximal subpart.
   EXPECT_EQ(parsed("http://example.com/?\xE2\x82").search(), "?%EF%BF%BD");
   EXPECT_EQ(parsed("http://example.com/#\xED\xA0\x80").hash(), "#%EF%BF%BD%EF%BF%BD%EF%BF%BD");
-  EXPECT_FALSE(parse_web_url("http://ex\xC3" "ample.com/").ok());
+  EXPECT_FALSE(parse_web_url("http://ex\xC3"
+                             "ample.com/")
+                   .ok());
 }
 
 TEST(WebUrl, PathSegmentsAndOrigins) {
