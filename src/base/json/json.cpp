@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -199,8 +200,19 @@ JsonValue& JsonObject::insert_or_assign(std::string key, JsonValue value) {
 
 JsonObject JsonObject::from_members(std::vector<JsonMember> members) {
   JsonObject object;
-  std::stable_sort(members.begin(), members.end(),
-                   [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; });
+  auto by_key = [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; };
+  if (members.size() <= 16) {
+    // Small objects are the rule: a stable insertion sort in place, with no buffer to allocate.
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      if (!by_key(members[i], members[i - 1])) continue;
+      JsonMember moving = std::move(members[i]);
+      std::size_t j = i;
+      for (; j > 0 && by_key(moving, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
+      members[j] = std::move(moving);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), by_key);
+  }
   // Of equal keys the last one given wins: it is the last of its run after the stable sort.
   auto out = members.begin();
   for (auto it = members.begin(); it != members.end(); ++it) {
@@ -835,7 +847,7 @@ JsonResult<JsonValue> JsonReader::read_value_at_depth() {
     }
     case '[': {
       if (auto status = enter_array(); !status) return std::move(status).take_error();
-      JsonArray elements;
+      const std::size_t base = pending_elements_.size();
       bool first = true;
       std::optional<JsonError> failure;
       for (;;) {
@@ -850,16 +862,20 @@ JsonResult<JsonValue> JsonReader::read_value_at_depth() {
           failure = std::move(element).take_error();
           break;
         }
-        elements.push_back(std::move(element).value());
+        pending_elements_.push_back(std::move(element).value());
       }
       auto end = leave_array();
+      JsonArray elements(
+          std::make_move_iterator(pending_elements_.begin() + static_cast<std::ptrdiff_t>(base)),
+          std::make_move_iterator(pending_elements_.end()));
+      pending_elements_.resize(base);
       if (failure) return fix_position(std::move(*failure));
       if (!end) return std::move(end).take_error();
       return JsonValue(std::move(elements));
     }
     case '{': {
       if (auto status = enter_object(); !status) return std::move(status).take_error();
-      std::vector<JsonMember> members;
+      const std::size_t base = pending_members_.size();
       bool first = true;
       std::optional<JsonError> failure;
       std::string key;
@@ -879,10 +895,14 @@ JsonResult<JsonValue> JsonReader::read_value_at_depth() {
           failure = std::move(member).take_error();
           break;
         }
-        members.push_back(JsonMember{std::move(key), std::move(member).value()});
+        pending_members_.push_back(JsonMember{std::move(key), std::move(member).value()});
         key.clear();
       }
       auto end = leave_object();
+      std::vector<JsonMember> members(
+          std::make_move_iterator(pending_members_.begin() + static_cast<std::ptrdiff_t>(base)),
+          std::make_move_iterator(pending_members_.end()));
+      pending_members_.resize(base);
       if (failure) return fix_position(std::move(*failure));
       if (!end) return std::move(end).take_error();
       return JsonValue(JsonObject::from_members(std::move(members)));

@@ -342,6 +342,10 @@ class JsonReader {
   std::string_view text_;
   std::size_t pos_ = 0;
   int remaining_depth_ = kMaxDepth;
+  // Elements and members of the containers being read, innermost last; each finished container takes
+  // its own off the end, so a value tree costs one allocation per container.
+  std::vector<JsonValue> pending_elements_;
+  std::vector<JsonMember> pending_members_;
 };
 
 // The whole text as one value; after it only white space may follow.
