@@ -55,6 +55,28 @@ int hex_digit(char c) noexcept {
   return -1;
 }
 
+// The byte that a one-letter escape stands for, or -1 when the letter starts no such escape.
+int simple_escape(char letter) noexcept {
+  switch (letter) {
+    case '"':
+    case '\\':
+    case '/':
+      return letter;
+    case 'b':
+      return '\b';
+    case 'f':
+      return '\f';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    default:
+      return -1;
+  }
+}
+
 void append_utf8(std::uint32_t cp, std::string& out) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -628,57 +650,29 @@ JsonStatus JsonReader::read_string_token(std::string& out) {
     ++pos_;
     if (at_end()) return error_here(std::string(kEofString));
     char escape = text_[pos_++];
-    switch (escape) {
-      case '"':
-        out.push_back('"');
-        break;
-      case '\\':
-        out.push_back('\\');
-        break;
-      case '/':
-        out.push_back('/');
-        break;
-      case 'b':
-        out.push_back('\b');
-        break;
-      case 'f':
-        out.push_back('\f');
-        break;
-      case 'n':
-        out.push_back('\n');
-        break;
-      case 'r':
-        out.push_back('\r');
-        break;
-      case 't':
-        out.push_back('\t');
-        break;
-      case 'u': {
-        int unit = decode_hex4(text_, pos_);
-        if (unit == -1) return error_here(std::string(kEofString));
-        if (unit == -2) return error_here(std::string(kInvalidEscape));
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return error_here(std::string(kLoneSurrogate));
-        if (unit < 0xD800 || unit > 0xDBFF) {
-          append_utf8(static_cast<std::uint32_t>(unit), out);
-          break;
-        }
-        // A leading surrogate must be followed by the escape of a trailing one.
-        for (char expected : {'\\', 'u'}) {
-          if (at_end()) return error_here(std::string(kEofString));
-          if (text_[pos_++] != expected) return error_here(std::string(kEndOfHexEscape));
-        }
-        int trailing = decode_hex4(text_, pos_);
-        if (trailing == -1) return error_here(std::string(kEofString));
-        if (trailing == -2) return error_here(std::string(kInvalidEscape));
-        if (trailing < 0xDC00 || trailing > 0xDFFF) return error_here(std::string(kLoneSurrogate));
-        auto cp = 0x10000 + ((static_cast<std::uint32_t>(unit) - 0xD800) << 10) +
-                  (static_cast<std::uint32_t>(trailing) - 0xDC00);
-        append_utf8(cp, out);
-        break;
-      }
-      default:
-        return error_here(std::string(kInvalidEscape));
+    if (int decoded = simple_escape(escape); decoded >= 0) {
+      out.push_back(static_cast<char>(decoded));
+      run_start = pos_;
+      continue;
     }
+    if (escape != 'u') return error_here(std::string(kInvalidEscape));
+    int unit = decode_hex4(text_, pos_);
+    if (unit == -1) return error_here(std::string(kEofString));
+    if (unit == -2) return error_here(std::string(kInvalidEscape));
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return error_here(std::string(kLoneSurrogate));
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      // A leading surrogate must be followed by the escape of a trailing one.
+      for (char expected : {'\\', 'u'}) {
+        if (at_end()) return error_here(std::string(kEofString));
+        if (text_[pos_++] != expected) return error_here(std::string(kEndOfHexEscape));
+      }
+      int trailing = decode_hex4(text_, pos_);
+      if (trailing == -1) return error_here(std::string(kEofString));
+      if (trailing == -2) return error_here(std::string(kInvalidEscape));
+      if (trailing < 0xDC00 || trailing > 0xDFFF) return error_here(std::string(kLoneSurrogate));
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (trailing - 0xDC00);
+    }
+    append_utf8(static_cast<std::uint32_t>(unit), out);
     run_start = pos_;
   }
 }
@@ -697,25 +691,12 @@ JsonStatus JsonReader::skip_string_token() {
     if (c != '\\') return error_here(std::string(kControlCharacter));
     if (at_end()) return error_here(std::string(kEofString));
     char escape = text_[pos_++];
-    switch (escape) {
-      case '"':
-      case '\\':
-      case '/':
-      case 'b':
-      case 'f':
-      case 'n':
-      case 'r':
-      case 't':
-        break;
-      case 'u': {
-        int unit = decode_hex4(text_, pos_);
-        if (unit == -1) return error_here(std::string(kEofString));
-        if (unit == -2) return error_here(std::string(kInvalidEscape));
-        break;
-      }
-      default:
-        return error_here(std::string(kInvalidEscape));
-    }
+    if (simple_escape(escape) >= 0) continue;
+    if (escape != 'u') return error_here(std::string(kInvalidEscape));
+    // Any four hex digits: whether they pair up as UTF-16 does not matter for a value that is dropped.
+    int unit = decode_hex4(text_, pos_);
+    if (unit == -1) return error_here(std::string(kEofString));
+    if (unit == -2) return error_here(std::string(kInvalidEscape));
   }
 }
 

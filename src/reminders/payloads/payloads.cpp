@@ -22,84 +22,49 @@ struct PayloadShape {
   std::array<Field<Record>, N> fields;  // in position order
 };
 
-template <typename T>
-JsonStatus assign(JsonResult<T> decoded, T& field) {
+// Takes a value of one field kind into the member `M` of a record.
+template <typename Record, auto M, auto decode>
+JsonStatus take(const JsonValue& value, Record& record) {
+  auto decoded = decode(value);
   if (!decoded) return std::move(decoded).take_error();
-  field = std::move(decoded).value();
+  record.*M = std::move(decoded).value();
   return {};
 }
 
-constexpr PayloadShape<DesktopTaskReminderPayload, 4> kTaskShape{
+using T = DesktopTaskReminderPayload;
+constexpr PayloadShape<T, 4> kTaskShape{
     "struct DesktopTaskReminderPayload",
     "struct DesktopTaskReminderPayload with 4 elements",
     {{
-        {"id",
-         [](const JsonValue& v, DesktopTaskReminderPayload& p) { return assign(decode_string(v), p.id); },
-         true},
-        {"title",
-         [](const JsonValue& v, DesktopTaskReminderPayload& p) { return assign(decode_string(v), p.title); },
-         true},
-        {"body",
-         [](const JsonValue& v, DesktopTaskReminderPayload& p) { return assign(decode_string(v), p.body); },
-         true},
-        {"triggerAt",
-         [](const JsonValue& v, DesktopTaskReminderPayload& p) {
-           return assign(decode_i64(v), p.trigger_at);
-         },
-         true},
+        {"id", take<T, &T::id, decode_string>, true},
+        {"title", take<T, &T::title, decode_string>, true},
+        {"body", take<T, &T::body, decode_string>, true},
+        {"triggerAt", take<T, &T::trigger_at, decode_i64>, true},
     }},
 };
 
-constexpr PayloadShape<DesktopDailyReminderPayload, 4> kDailyShape{
+using D = DesktopDailyReminderPayload;
+constexpr PayloadShape<D, 4> kDailyShape{
     "struct DesktopDailyReminderPayload",
     "struct DesktopDailyReminderPayload with 4 elements",
     {{
-        {"id",
-         [](const JsonValue& v, DesktopDailyReminderPayload& p) { return assign(decode_string(v), p.id); },
-         true},
-        {"title",
-         [](const JsonValue& v, DesktopDailyReminderPayload& p) { return assign(decode_string(v), p.title); },
-         true},
-        {"body",
-         [](const JsonValue& v, DesktopDailyReminderPayload& p) { return assign(decode_string(v), p.body); },
-         true},
-        {"nextTriggerAt",
-         [](const JsonValue& v, DesktopDailyReminderPayload& p) {
-           return assign(decode_i64(v), p.next_trigger_at);
-         },
-         true},
+        {"id", take<D, &D::id, decode_string>, true},
+        {"title", take<D, &D::title, decode_string>, true},
+        {"body", take<D, &D::body, decode_string>, true},
+        {"nextTriggerAt", take<D, &D::next_trigger_at, decode_i64>, true},
     }},
 };
 
-constexpr PayloadShape<DesktopTaskReminderConfigPayload, 5> kConfigShape{
+using C = DesktopTaskReminderConfigPayload;
+constexpr PayloadShape<C, 5> kConfigShape{
     "struct DesktopTaskReminderConfigPayload",
     "struct DesktopTaskReminderConfigPayload with 5 elements",
     {{
-        {"taskId",
-         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
-           return assign(decode_string(v), p.task_id);
-         },
-         true},
-        {"enabled",
-         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
-           return assign(decode_bool(v), p.enabled);
-         },
-         true},
-        {"mode",
-         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
-           return assign(decode_string(v), p.mode);
-         },
-         true},
-        {"minutesBefore",
-         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
-           return assign(decode_i64(v), p.minutes_before);
-         },
-         true},
-        {"timeAt",
-         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
-           return assign(decode_optional_string(v), p.time_at);
-         },
-         false},
+        {"taskId", take<C, &C::task_id, decode_string>, true},
+        {"enabled", take<C, &C::enabled, decode_bool>, true},
+        {"mode", take<C, &C::mode, decode_string>, true},
+        {"minutesBefore", take<C, &C::minutes_before, decode_i64>, true},
+        {"timeAt", take<C, &C::time_at, decode_optional_string>, false},
     }},
 };
 

@@ -26,32 +26,47 @@ struct RecordShape {
   std::array<Field<Record>, N> fields;
 };
 
-constexpr RecordShape<DesktopReminder, 5> kReminderShape{
+// Readers of one member kind into the member `M` of a record.
+template <typename Record, std::string Record::*M>
+JsonStatus read_text(JsonReader& reader, Record& record) {
+  return reader.read_string(record.*M);
+}
+template <typename Record, bool Record::*M>
+JsonStatus read_boolean(JsonReader& reader, Record& record) {
+  return reader.read_bool(record.*M);
+}
+template <typename Record, std::int64_t Record::*M>
+JsonStatus read_integer(JsonReader& reader, Record& record) {
+  return reader.read_i64(record.*M);
+}
+template <typename Record, std::optional<std::string> Record::*M>
+JsonStatus read_optional_text(JsonReader& reader, Record& record) {
+  return reader.read_optional_string(record.*M);
+}
+
+using R = DesktopReminder;
+constexpr RecordShape<R, 5> kReminderShape{
     "struct DesktopReminder",
     kReminderArrayExpectation,
     {{
-        {"id", [](JsonReader& r, DesktopReminder& m) { return r.read_string(m.id); }, true},
-        {"title", [](JsonReader& r, DesktopReminder& m) { return r.read_string(m.title); }, true},
-        {"body", [](JsonReader& r, DesktopReminder& m) { return r.read_string(m.body); }, true},
-        {"triggerAt", [](JsonReader& r, DesktopReminder& m) { return r.read_i64(m.trigger_at); }, true},
-        {"repeatsDaily", [](JsonReader& r, DesktopReminder& m) { return r.read_bool(m.repeats_daily); },
-         true},
+        {"id", read_text<R, &R::id>, true},
+        {"title", read_text<R, &R::title>, true},
+        {"body", read_text<R, &R::body>, true},
+        {"triggerAt", read_integer<R, &R::trigger_at>, true},
+        {"repeatsDaily", read_boolean<R, &R::repeats_daily>, true},
     }},
 };
 
-constexpr RecordShape<DesktopTaskReminderConfig, 5> kConfigShape{
+using C = DesktopTaskReminderConfig;
+constexpr RecordShape<C, 5> kConfigShape{
     "struct DesktopTaskReminderConfig",
     kConfigArrayExpectation,
     {{
-        {"taskId", [](JsonReader& r, DesktopTaskReminderConfig& m) { return r.read_string(m.task_id); },
-         true},
-        {"enabled", [](JsonReader& r, DesktopTaskReminderConfig& m) { return r.read_bool(m.enabled); }, true},
-        {"mode", [](JsonReader& r, DesktopTaskReminderConfig& m) { return r.read_string(m.mode); }, true},
-        {"minutesBefore",
-         [](JsonReader& r, DesktopTaskReminderConfig& m) { return r.read_i64(m.minutes_before); }, true},
-        {"timeAt",
-         [](JsonReader& r, DesktopTaskReminderConfig& m) { return r.read_optional_string(m.time_at); },
-         false},
+        {"taskId", read_text<C, &C::task_id>, true},
+        {"enabled", read_boolean<C, &C::enabled>, true},
+        {"mode", read_text<C, &C::mode>, true},
+        {"minutesBefore", read_integer<C, &C::minutes_before>, true},
+        {"timeAt", read_optional_text<C, &C::time_at>, false},
     }},
 };
 
