@@ -716,42 +716,40 @@ JsonStatus JsonReader::enter_object() {
   return enter_array();
 }
 
-JsonResult<bool> JsonReader::next_element(bool& first) {
+// Steps to the next entry of a container: gives the closing byte when the container ends here, else the
+// first byte of the entry (the separating comma passed); the end of the text gives -1.
+JsonResult<int> JsonReader::before_entry(bool& first, char close, std::string_view comma_or_end,
+                                         std::string_view eof) {
   int c = skip_whitespace();
-  if (c == ']') return false;
+  if (c == close) return c;
   if (c == ',' && !first) {
     ++pos_;
     c = skip_whitespace();
-  } else if (c >= 0) {
-    if (!first) return error_after_peek(std::string(kExpectedListCommaOrEnd));
-    first = false;
-  } else {
-    return error_after_peek(std::string(kEofList));
+    if (c == close) return error_after_peek(std::string(kTrailingComma));
+    return c;
   }
-  if (c == ']') return error_after_peek(std::string(kTrailingComma));
-  if (c < 0) return error_after_peek(std::string(kEofValue));
+  if (c < 0) return error_after_peek(std::string(eof));
+  if (!first) return error_after_peek(std::string(comma_or_end));
+  first = false;
+  return c;
+}
+
+JsonResult<bool> JsonReader::next_element(bool& first) {
+  auto c = before_entry(first, ']', kExpectedListCommaOrEnd, kEofList);
+  if (!c) return std::move(c).take_error();
+  if (*c == ']') return false;
+  if (*c < 0) return error_after_peek(std::string(kEofValue));
   return true;
 }
 
 JsonResult<bool> JsonReader::next_key(bool& first, std::string& key) {
-  int c = skip_whitespace();
-  if (c == '}') return false;
-  if (c == ',' && !first) {
-    ++pos_;
-    c = skip_whitespace();
-  } else if (c >= 0) {
-    if (!first) return error_after_peek(std::string(kExpectedObjectCommaOrEnd));
-    first = false;
-  } else {
-    return error_after_peek(std::string(kEofObject));
-  }
-  if (c == '"') {
-    if (auto status = read_string_token(key); !status) return std::move(status).take_error();
-    return true;
-  }
-  if (c == '}') return error_after_peek(std::string(kTrailingComma));
-  if (c < 0) return error_after_peek(std::string(kEofValue));
-  return error_after_peek(std::string(kKeyMustBeString));
+  auto c = before_entry(first, '}', kExpectedObjectCommaOrEnd, kEofObject);
+  if (!c) return std::move(c).take_error();
+  if (*c == '}') return false;
+  if (*c < 0) return error_after_peek(std::string(kEofValue));
+  if (*c != '"') return error_after_peek(std::string(kKeyMustBeString));
+  if (auto status = read_string_token(key); !status) return std::move(status).take_error();
+  return true;
 }
 
 JsonStatus JsonReader::read_colon() {

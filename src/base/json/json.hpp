@@ -337,6 +337,8 @@ class JsonReader {
   [[nodiscard]] JsonStatus read_ident(std::string_view rest);
   [[nodiscard]] JsonStatus scan_number(bool skipping, JsonValue* out);
   [[nodiscard]] JsonStatus skip_string_token();
+  [[nodiscard]] JsonResult<int> before_entry(bool& first, char close, std::string_view comma_or_end,
+                                             std::string_view eof);
   [[nodiscard]] JsonResult<JsonValue> read_value_at_depth();
 
   std::string_view text_;
