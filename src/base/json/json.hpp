@@ -269,7 +269,8 @@ inline constexpr std::string_view kExpectFewerElements = "fewer elements in arra
 // turn a value of another kind into the "invalid type" fault with the given expectation.
 class JsonReader {
  public:
-  // Arrays and objects nest at most this deep; deeper input fails with "recursion limit exceeded".
+  // Arrays and objects nest fewer than this many levels deep: the opening bracket or brace that would
+  // make it this many fails with "recursion limit exceeded" (skip_value is not limited).
   static constexpr int kMaxDepth = 128;
 
   explicit JsonReader(std::string_view text) noexcept : text_(text) {}

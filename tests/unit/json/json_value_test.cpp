@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -62,6 +63,17 @@ TEST(JsonValue, ObjectsKeepOneMemberPerKeyInByteOrder) {
   EXPECT_EQ(v.find("b")->as_unsigned(), 5u);
   EXPECT_EQ(v.find("B"), nullptr);
   EXPECT_EQ(parsed("[1]").find("b"), nullptr);
+
+  // Large objects take another sorting path; the last of equal keys still wins.
+  std::string large = "{";
+  for (int i = 39; i >= 0; --i) large += "\"k" + std::to_string(i % 20) + "\":" + std::to_string(i) + ",";
+  large.back() = '}';
+  JsonValue many = parsed(large);
+  ASSERT_EQ(many.as_object().size(), 20u);
+  EXPECT_EQ(many.find("k0")->as_unsigned(), 0u);
+  EXPECT_EQ(many.find("k19")->as_unsigned(), 19u);
+  EXPECT_TRUE(std::is_sorted(many.as_object().begin(), many.as_object().end(),
+                             [](const JsonMember& a, const JsonMember& b) { return a.key < b.key; }));
 
   JsonObject built;
   built.insert_or_assign("y", 1);
