@@ -1,6 +1,7 @@
 #include "base/semver/semver.hpp"
 
 #include <limits>
+#include <optional>
 
 namespace lintavel {
 namespace {
@@ -67,24 +68,21 @@ void append_identifiers(std::string& out, char lead, const std::vector<std::stri
   }
 }
 
+// Cuts `text` at the first `mark`: the part after it, or nothing when `mark` does not occur.
+std::optional<std::string_view> split_off(std::string_view& text, char mark) {
+  const auto at = text.find(mark);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view after = text.substr(at + 1);
+  text = text.substr(0, at);
+  return after;
+}
+
 }  // namespace
 
 Result<SemVer> parse_version(std::string_view text) {
   if (text.empty()) return make_error("empty version text");
-  std::string_view build_text;
-  const auto plus = text.find('+');
-  const bool has_build = plus != std::string_view::npos;
-  if (has_build) {
-    build_text = text.substr(plus + 1);
-    text = text.substr(0, plus);
-  }
-  std::string_view pre_text;
-  const auto dash = text.find('-');
-  const bool has_pre = dash != std::string_view::npos;
-  if (has_pre) {
-    pre_text = text.substr(dash + 1);
-    text = text.substr(0, dash);
-  }
+  const auto build_text = split_off(text, '+');
+  const auto pre_text = split_off(text, '-');
 
   SemVer version;
   std::uint64_t* const parts[] = {&version.major, &version.minor, &version.patch};
@@ -99,13 +97,13 @@ Result<SemVer> parse_version(std::string_view text) {
     *parts[i] = *number;
     text = i < 2 ? text.substr(dot + 1) : std::string_view{};
   }
-  if (has_pre) {
-    auto identifiers = parse_identifiers(pre_text, true);
+  if (pre_text) {
+    auto identifiers = parse_identifiers(*pre_text, true);
     if (!identifiers) return std::move(identifiers).take_error();
     version.pre_release = std::move(*identifiers);
   }
-  if (has_build) {
-    auto identifiers = parse_identifiers(build_text, false);
+  if (build_text) {
+    auto identifiers = parse_identifiers(*build_text, false);
     if (!identifiers) return std::move(identifiers).take_error();
     version.build = std::move(*identifiers);
   }

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/source_files.hpp"
 #include "config/assets/asset_table.hpp"
 #include "config/context/built_in_context.hpp"
 
@@ -14,11 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes read_source(const std::string& relative) {
-  std::ifstream in(std::string(LINTAVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  EXPECT_TRUE(in) << relative;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_source;
 
 struct Source {
   const char* key;

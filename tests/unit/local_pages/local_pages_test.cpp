@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <map>
 
+#include "../support/source_files.hpp"
 #include "config/context/built_in_context.hpp"
 #include "shell/local_pages/content_sniff.hpp"
 
@@ -15,11 +14,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes read_source(const std::string& relative) {
-  std::ifstream in(std::string(LINTAVEL_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  EXPECT_TRUE(in) << relative;
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using test_support::read_source;
 
 class LocalPagesTest : public ::testing::Test {
  protected:
