@@ -4,21 +4,13 @@
 
 namespace lintavel {
 
-Result<DevAddress> parse_dev_address(std::string_view text) {
-  constexpr std::string_view kHttp = "http://";
-  if (text.substr(0, kHttp.size()) != kHttp || text.size() == kHttp.size()) {
-    return make_error("invalid development address: " + std::string(text));
-  }
-  return DevAddress(text);
-}
-
 Result<BuiltInConfig> make_built_in_config() {
   BuiltInConfig config;
   config.identity.product_name = std::string(kProductName);
   config.identity.version_text = std::string(kVersionText);
   config.identity.identifier = std::string(kApplicationIdentifier);
 
-  auto dev_address = parse_dev_address(kDevAddressText);
+  auto dev_address = parse_web_url(kDevAddressText);
   if (!dev_address) return std::move(dev_address).take_error();
   config.build.dev_address = std::move(*dev_address);
   // Kept exactly as written: the folder contributes its files, each file itself.

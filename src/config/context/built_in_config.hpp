@@ -12,14 +12,9 @@
 
 #include "base/result.hpp"
 #include "base/semver/semver.hpp"
+#include "base/url/web_url.hpp"
 
 namespace lintavel {
-
-// The parsed development address; a text until the WHATWG URL parser is in the tree.
-using DevAddress = std::string;
-
-// Reads the development address (the step that later becomes `parse_web_url`).
-[[nodiscard]] Result<DevAddress> parse_dev_address(std::string_view text);
 
 struct IdentitySettings {
   std::optional<std::string> product_name;
@@ -28,7 +23,7 @@ struct IdentitySettings {
 };
 
 struct BuildSettings {
-  std::optional<DevAddress> dev_address;
+  std::optional<WebUrl> dev_address;
   // The files and folders that became the embedded assets, each exactly as written.
   std::optional<std::vector<std::filesystem::path>> frontend_paths;
 };

@@ -1,32 +1,11 @@
 #include "shell/local_pages/local_pages.hpp"
 
+#include "base/url/web_url.hpp"
 #include "base/utf8/utf8_lossy.hpp"
 #include "shell/local_pages/content_sniff.hpp"
 
 namespace lintavel {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// "%XX" becomes its byte; a "%" without two hex digits stays as it is.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
 
 bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
@@ -161,6 +140,10 @@ std::string window_origin_for(std::string_view scheme, std::string_view host,
   }
   if (scheme == "data") return "null";
   return "http://" + std::string(scheme) + ".localhost";
+}
+
+std::string window_origin_for(const WebUrl& first_address) {
+  return window_origin_for(first_address.scheme(), first_address.hostname(), first_address.port_number());
 }
 
 }  // namespace lintavel

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "base/url/web_url.hpp"
 #include "config/assets/asset_table.hpp"
 
 namespace lintavel {
@@ -53,5 +54,6 @@ struct LocalAsset {
 // scheme://host[:port], "data" gives "null", any other scheme "http://" + scheme + ".localhost".
 [[nodiscard]] std::string window_origin_for(std::string_view scheme, std::string_view host,
                                             std::optional<std::uint16_t> port);
+[[nodiscard]] std::string window_origin_for(const WebUrl& first_address);
 
 }  // namespace lintavel

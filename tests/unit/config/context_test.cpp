@@ -46,7 +46,13 @@ TEST(BuiltInContextTest, ConfigurationDeclaresFrontEndAndIconsButNoWindowsTrayOr
   ASSERT_TRUE(built.ok());
   const BuiltInConfig& config = built->configuration;
   EXPECT_EQ(built->web_app_origin, "http://localhost:3000");
-  EXPECT_EQ(config.build.dev_address, "http://localhost:3000/");
+  ASSERT_TRUE(config.build.dev_address.has_value());
+  const WebUrl& dev = *config.build.dev_address;
+  EXPECT_EQ(dev.href(), "http://localhost:3000/");
+  EXPECT_EQ(dev.scheme(), "http");
+  EXPECT_EQ(dev.hostname(), "localhost");
+  EXPECT_EQ(dev.port_number(), 3000);
+  EXPECT_EQ(dev.pathname(), "/");
   ASSERT_TRUE(config.build.frontend_paths.has_value());
   EXPECT_EQ(*config.build.frontend_paths,
             (std::vector<std::filesystem::path>{"./wrapper", "../public/logo.png",

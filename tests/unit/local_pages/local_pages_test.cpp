@@ -161,6 +161,18 @@ TEST(WindowOriginTest, FollowsTheFirstAddressOfTheWebView) {
   EXPECT_EQ(window_origin_for("http", "[::1]", 8080), "http://[::1]:8080");
   EXPECT_EQ(window_origin_for("data", "", std::nullopt), "null");
   EXPECT_EQ(window_origin_for("kesta", "localhost", std::nullopt), "http://kesta.localhost");
+  const std::pair<const char*, const char*> addresses[] = {
+      {"kesta://localhost/index.html", "http://kesta.localhost"},
+      {"https://app.lintavel.ir/tasks?x=1", "https://app.lintavel.ir"},
+      {"http://localhost:3000/", "http://localhost:3000"},
+      {"https://app.lintavel.ir:443/", "https://app.lintavel.ir"},  // a default port is not kept
+      {"data:text/html,hi", "null"},
+  };
+  for (const auto& [address, origin] : addresses) {
+    const auto url = parse_web_url(address);
+    ASSERT_TRUE(url.ok()) << address;
+    EXPECT_EQ(window_origin_for(*url), origin) << address;
+  }
 }
 
 }  // namespace
