@@ -7,10 +7,6 @@
 namespace lintavel {
 namespace {
 
-bool ends_with(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 std::string_view mime_type_by_extension(std::string_view path) {
   const auto dot = path.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? path : path.substr(dot + 1);
@@ -72,7 +68,7 @@ std::string local_asset_key(std::string_view path) {
 }
 
 std::string mime_type_for(std::span<const std::uint8_t> bytes, std::string_view path) {
-  if (!ends_with(path, ".svg")) {
+  if (!path.ends_with(".svg")) {
     const auto sniffed = sniff_media_type(bytes);
     if (sniffed && *sniffed != "text/plain") return std::string(*sniffed);
   }
@@ -80,7 +76,7 @@ std::string mime_type_for(std::span<const std::uint8_t> bytes, std::string_view 
 }
 
 Result<LocalAsset> resolve_local_asset(const AssetTable& assets, std::string_view path) {
-  if (ends_with(path, "/")) path.remove_suffix(1);
+  if (path.ends_with('/')) path.remove_suffix(1);
   std::string requested = utf8_lossy(percent_decode(path));
   if (requested.empty()) {
     requested = "index.html";
@@ -93,9 +89,9 @@ Result<LocalAsset> resolve_local_asset(const AssetTable& assets, std::string_vie
     const std::string key = local_asset_key(candidate);
     auto bytes = assets.lookup_asset(key);
     if (!bytes) continue;
-    if (ends_with(key, ".html")) {
+    if (key.ends_with(".html")) {
       // Pages are served as UTF-8 text; a valid page passes unchanged.
-      const std::string text(bytes->begin(), bytes->end());
+      const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
       const std::string valid = utf8_lossy(text);
       if (valid != text) {
         const auto valid_bytes = as_bytes(valid);
@@ -112,8 +108,7 @@ LocalPageResponse serve_local_page(const AssetTable& assets, std::string_view ad
                                    std::string_view window_origin) {
   address = address.substr(0, address.find_first_of("?#"));
   std::string_view path;
-  if (address.substr(0, kLocalPagePrefix.size()) == kLocalPagePrefix)
-    path = address.substr(kLocalPagePrefix.size());
+  if (address.starts_with(kLocalPagePrefix)) path = address.substr(kLocalPagePrefix.size());
 
   LocalPageResponse response;
   response.headers.emplace_back("Access-Control-Allow-Origin", std::string(window_origin));

@@ -1,5 +1,6 @@
 #include "shell/local_pages/local_pages.hpp"
 
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -78,7 +79,7 @@ TEST_F(LocalPagesTest, AnswersWithTheRequestingWebViewsOrigin) {
   EXPECT_EQ(response.header("Access-Control-Allow-Origin"), "https://app.lintavel.ir");
 }
 
-TEST(LocalPagesFailureTest, ATableWithoutTheFallbackAnswers500WithThePath) {
+TEST(LocalPagesFixtureTest, ATableWithoutTheFallbackAnswers500WithThePath) {
   AssetRecord record = embedded_asset_record();
   std::vector<AssetEntry> only_logo;
   for (const auto& entry : embedded_asset_record().entries) {
@@ -95,6 +96,27 @@ TEST(LocalPagesFailureTest, ATableWithoutTheFallbackAnswers500WithThePath) {
   const auto logo = resolve_local_asset(table, "/logo.png");
   ASSERT_TRUE(logo.ok());
   EXPECT_EQ(logo->mime_type, "image/png");
+}
+
+TEST(LocalPagesFixtureTest, APageThatIsNotUtf8IsServedWithReplacementCharacters) {
+  const std::string page = "<p>\xFF\xD9</p>";
+  Bytes stream(BrotliEncoderMaxCompressedSize(page.size()));
+  std::size_t size = stream.size();
+  ASSERT_TRUE(BrotliEncoderCompress(5, 22, BROTLI_MODE_TEXT, page.size(),
+                                    reinterpret_cast<const std::uint8_t*>(page.data()), &size,
+                                    stream.data()));
+  stream.resize(size);
+  const AssetDisplacement displacements[] = {{0, 0}};
+  const AssetEntry entries[] = {{"/index.html", stream}};
+  AssetRecord record;
+  record.displacements = displacements;
+  record.entries = entries;
+  const AssetTable table(record);
+
+  const auto response = serve_local_page(table, "kesta://localhost/", "http://kesta.localhost");
+  EXPECT_EQ(response.status, 200);
+  EXPECT_EQ(response.header("Content-Type"), "text/html");
+  EXPECT_EQ(std::string(response.body.begin(), response.body.end()), "<p>\xEF\xBF\xBD\xEF\xBF\xBD</p>");
 }
 
 TEST(LocalAssetKeyTest, SplitsLikeWindowsPaths) {
