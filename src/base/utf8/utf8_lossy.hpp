@@ -1,0 +1,16 @@
+// Turning arbitrary bytes into valid UTF-8 text, replacing what is not UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lintavel {
+
+// `bytes` unchanged when it is valid UTF-8; otherwise each maximal ill-formed subpart becomes
+// U+FFFD, as the Unicode Standard recommends (and as WHATWG's decoders do).
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+
+// True when `bytes` is well-formed UTF-8, so `utf8_lossy` would give it back unchanged.
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace lintavel
