@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <array>
+
 namespace lintavel::urlpattern {
 
 namespace {
@@ -45,11 +47,12 @@ namespace {
 
 // "." of a regular expression stops at line terminators: LF, CR, U+2028 and U+2029.
 [[nodiscard]] bool is_line_terminator_at(std::string_view text, std::size_t pos) {
-  const char c = text[pos];
+  const auto c = static_cast<unsigned char>(text[pos]);
   if (c == '\n' || c == '\r') {
     return true;
   }
-  return text.substr(pos, 3) == "\xE2\x80\xA8" || text.substr(pos, 3) == "\xE2\x80\xA9";
+  return c == 0xE2U && pos + 2 < text.size() && text[pos + 1] == '\x80' &&
+         (text[pos + 2] == '\xA8' || text[pos + 2] == '\xA9');
 }
 
 // Where `literal` ends when it matches `text` at `pos`; simple case folding when `ignore_case`.
@@ -80,13 +83,44 @@ namespace {
   return pos;
 }
 
+// Regexp groups are written for the standard's Unicode sets mode; std::regex reads an older dialect.
+// What the two would read differently is refused rather than matched with another meaning: a letter
+// escape that names no escape (an error in that mode, the letter itself for std::regex) and the set
+// operations of classes (nested classes, "--", "&&").
+[[nodiscard]] std::optional<std::string> regexp_dialect_problem(std::string_view source) {
+  constexpr std::string_view kEscapeLetters = "fnrtvcdDsSwWbBxukpPq";
+  bool in_class = false;
+  for (std::size_t i = 0; i < source.size(); ++i) {
+    const char c = source[i];
+    if (c == '\\' && i + 1 < source.size()) {
+      const char escaped = source[i + 1];
+      const bool letter = (escaped >= 'a' && escaped <= 'z') || (escaped >= 'A' && escaped <= 'Z');
+      if (letter && kEscapeLetters.find(escaped) == std::string_view::npos) {
+        return "unknown escape";
+      }
+      ++i;
+      continue;
+    }
+    if (!in_class) {
+      in_class = c == '[';
+      continue;
+    }
+    if (c == ']') {
+      in_class = false;
+    } else if (c == '[' || source.substr(i, 2) == "--" || source.substr(i, 2) == "&&") {
+      return "class set operations are not supported";
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 // One matching attempt. Mirrors the backtracking order of the regular expression the part list stands
 // for, so groups capture what that expression would capture.
 class ComponentMatcher::Run {
  public:
-  Run(const ComponentMatcher& matcher, std::string_view input, std::vector<GroupSpan>& groups)
+  Run(const ComponentMatcher& matcher, std::string_view input, GroupSpan* groups)
       : matcher_(matcher), input_(input), groups_(groups) {}
 
   bool from(std::size_t index, std::size_t pos) {
@@ -261,7 +295,7 @@ class ComponentMatcher::Run {
 
   const ComponentMatcher& matcher_;
   std::string_view input_;
-  std::vector<GroupSpan>& groups_;
+  GroupSpan* groups_;
 };
 
 Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& parts,
@@ -272,6 +306,9 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
   bool has_regexp = false;
   for (const Part& part : parts) {
     if (part.type == PartType::regexp) {
+      if (const std::optional<std::string> problem = regexp_dialect_problem(part.value)) {
+        return make_error("invalid URL pattern: regular expression \"" + part.value + "\": " + *problem);
+      }
       has_regexp = true;
     }
     if (part.type != PartType::fixed_text) {
@@ -370,10 +407,18 @@ bool ComponentMatcher::match(std::string_view input, std::vector<GroupSpan>* gro
     }
     return true;
   }
-  std::vector<GroupSpan> local;
-  std::vector<GroupSpan>& spans = groups != nullptr ? *groups : local;
-  spans.assign(group_count_, GroupSpan{});
-  return Run(*this, input, spans).from(0, 0);
+  if (groups != nullptr) {
+    groups->assign(group_count_, GroupSpan{});
+    return Run(*this, input, groups->data()).from(0, 0);
+  }
+  // A test without captures needs somewhere to put them; most components have a group or two.
+  constexpr std::size_t kInlineGroups = 8;
+  if (group_count_ <= kInlineGroups) {
+    std::array<GroupSpan, kInlineGroups> spans{};
+    return Run(*this, input, spans.data()).from(0, 0);
+  }
+  std::vector<GroupSpan> spans(group_count_);
+  return Run(*this, input, spans.data()).from(0, 0);
 }
 
 }  // namespace lintavel::urlpattern

@@ -386,38 +386,57 @@ std::array<std::string, kComponentCount> url_components(const WebUrl& url) {
 
 }  // namespace
 
-Result<std::optional<UrlPatternResult>> UrlPattern::exec(const UrlPatternInput& input,
-                                                         std::optional<std::string_view> base_url) const {
-  UrlPatternResult result;
-  result.inputs.push_back(input);
-  std::array<std::string, kComponentCount> values;
+namespace {
+
+// The component texts of `input`, as matching sees them; nothing when the input is no URL.
+Result<std::optional<std::array<std::string, kComponentCount>>> match_values(
+    const UrlPatternInput& input, std::optional<std::string_view> base_url) {
+  using Values = std::optional<std::array<std::string, kComponentCount>>;
   if (const UrlPatternInit* init = std::get_if<UrlPatternInit>(&input)) {
     if (base_url) {
       return make_error("invalid URL pattern input: a base URL goes inside the init record");
     }
     Result<UrlPatternInit> processed = process_init(*init, InitType::url, true);
     if (!processed) {
-      return std::optional<UrlPatternResult>();
+      return Values();
     }
+    std::array<std::string, kComponentCount> values;
     std::size_t i = 0;
     for (std::optional<std::string>* slot : slots(processed.value())) {
       values[i++] = std::move(**slot);
     }
-  } else {
-    std::optional<WebUrl> base;
-    if (base_url) {
-      Result<WebUrl> parsed_base = parse_web_url(*base_url);
-      if (!parsed_base) {
-        return std::optional<UrlPatternResult>();
-      }
-      base = std::move(parsed_base).value();
-      result.inputs.emplace_back(std::string(*base_url));
+    return Values(std::move(values));
+  }
+  std::optional<WebUrl> base;
+  if (base_url) {
+    Result<WebUrl> parsed_base = parse_web_url(*base_url);
+    if (!parsed_base) {
+      return Values();
     }
-    Result<WebUrl> url = parse_web_url(std::get<std::string>(input), base ? &*base : nullptr);
-    if (!url) {
-      return std::optional<UrlPatternResult>();
-    }
-    values = url_components(url.value());
+    base = std::move(parsed_base).value();
+  }
+  Result<WebUrl> url = parse_web_url(std::get<std::string>(input), base ? &*base : nullptr);
+  if (!url) {
+    return Values();
+  }
+  return Values(url_components(url.value()));
+}
+
+}  // namespace
+
+Result<std::optional<UrlPatternResult>> UrlPattern::exec(const UrlPatternInput& input,
+                                                         std::optional<std::string_view> base_url) const {
+  Result<std::optional<std::array<std::string, kComponentCount>>> values = match_values(input, base_url);
+  if (!values) {
+    return std::move(values).take_error();
+  }
+  if (!values.value()) {
+    return std::optional<UrlPatternResult>();
+  }
+  UrlPatternResult result;
+  result.inputs.push_back(input);
+  if (base_url && std::holds_alternative<std::string>(input)) {
+    result.inputs.emplace_back(std::string(*base_url));
   }
   UrlPatternComponentResult* outputs[] = {&result.protocol, &result.username, &result.password,
                                           &result.hostname, &result.port,     &result.pathname,
@@ -425,20 +444,29 @@ Result<std::optional<UrlPatternResult>> UrlPattern::exec(const UrlPatternInput& 
   std::vector<urlpattern::GroupSpan> spans;
   for (std::size_t i = 0; i < kComponentCount; ++i) {
     const CompiledComponent& component = compiled_->components[i];
-    if (!component.matcher.match(values[i], &spans)) {
+    const std::string& value = (*values.value())[i];
+    if (!component.matcher.match(value, &spans)) {
       return std::optional<UrlPatternResult>();
     }
-    *outputs[i] = component_result(component, values[i], spans);
+    *outputs[i] = component_result(component, value, spans);
   }
   return std::optional<UrlPatternResult>(std::move(result));
 }
 
 Result<bool> UrlPattern::test(const UrlPatternInput& input, std::optional<std::string_view> base_url) const {
-  Result<std::optional<UrlPatternResult>> result = exec(input, base_url);
-  if (!result) {
-    return std::move(result).take_error();
+  Result<std::optional<std::array<std::string, kComponentCount>>> values = match_values(input, base_url);
+  if (!values) {
+    return std::move(values).take_error();
   }
-  return result.value().has_value();
+  if (!values.value()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kComponentCount; ++i) {
+    if (!compiled_->components[i].matcher.match((*values.value())[i], nullptr)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool UrlPattern::test(const WebUrl& url) const {

@@ -146,5 +146,20 @@ TEST(UrlPatternMatcher, IgnoreCaseFoldsFixedTextOfPathSearchAndHash) {
   EXPECT_FALSE(pattern->test(std::string("https://x.example/strasse/7?q=1")).value());
 }
 
+TEST(UrlPatternMatcher, RegexpGroupsReadOnlyWhereTheDialectsAgree) {
+  UrlPatternInit init;
+  init.pathname = "/:id(\\d+)";
+  const Result<UrlPattern> digits = make_url_pattern(init);
+  ASSERT_TRUE(digits.ok());
+  EXPECT_TRUE(digits->has_regexp_groups());
+  EXPECT_TRUE(digits->test(std::string("https://x.example/42")).value());
+  EXPECT_FALSE(digits->test(std::string("https://x.example/4a")).value());
+  // Read differently by std::regex than by the standard's regexp mode: refused, never matched otherwise.
+  for (const char* pathname : {"/(\\m)", "/([[a-z]--a])", "/([\\w&&[a-c]])", "/([a[b]])"}) {
+    init.pathname = pathname;
+    EXPECT_FALSE(make_url_pattern(init).ok()) << pathname;
+  }
+}
+
 }  // namespace
 }  // namespace lintavel
