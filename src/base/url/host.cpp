@@ -247,17 +247,41 @@ const UIDNA* uts46(bool be_strict) {
   return be_strict ? strict.get() : lenient.get();
 }
 
+// One UTS #46 conversion through ICU: the output and its error bits, or nullopt when ICU itself fails.
+struct Uts46Output {
+  std::string text;
+  std::uint32_t errors = 0;
+};
+using Uts46Function = int32_t (*)(const UIDNA*, const char*, int32_t, char*, int32_t, UIDNAInfo*,
+                                  UErrorCode*);
+
+[[nodiscard]] std::optional<Uts46Output> run_uts46(Uts46Function function, const UIDNA* idna,
+                                                   std::string_view input) {
+  Uts46Output output;
+  output.text.resize(input.size() * 4 + 64);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length =
+        function(idna, input.data(), static_cast<int32_t>(input.size()), output.text.data(),
+                 static_cast<int32_t>(output.text.size()), &info, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      output.text.resize(static_cast<std::size_t>(length));
+      continue;
+    }
+    if (U_FAILURE(status)) return std::nullopt;
+    output.text.resize(static_cast<std::size_t>(length));
+    output.errors = info.errors;
+    return output;
+  }
+  return std::nullopt;
+}
+
 // True when some label, after Punycode decoding, begins with "xn--" (refused when CheckHyphens is off).
 [[nodiscard]] bool has_decoded_label_starting_with_ace_prefix(const UIDNA* idna, std::string_view ascii) {
-  std::string decoded(ascii.size() * 4 + 16, '\0');
-  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length =
-      uidna_nameToUnicodeUTF8(idna, ascii.data(), static_cast<int32_t>(ascii.size()), decoded.data(),
-                              static_cast<int32_t>(decoded.size()), &info, &status);
-  if (U_FAILURE(status)) return true;
-  decoded.resize(static_cast<std::size_t>(length));
-  for (const auto label : split_on_dots(decoded)) {
+  const auto decoded = run_uts46(uidna_nameToUnicodeUTF8, idna, ascii);
+  if (!decoded) return true;
+  for (const auto label : split_on_dots(decoded->text)) {
     if (label.size() >= 4 && url_text::equals_ignoring_ascii_case(label.substr(0, 4), "xn--")) return true;
   }
   return false;
@@ -421,24 +445,10 @@ Result<std::string> domain_to_ascii(std::string_view domain, bool be_strict) {
   } else {
     const UIDNA* idna = uts46(be_strict);
     if (idna == nullptr) return host_error();
-    const std::string mapped = with_newer_uts46_mappings(domain);
-    domain = mapped;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    UErrorCode status = U_ZERO_ERROR;
-    result.resize(domain.size() * 4 + 64);
-    int32_t length =
-        uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), result.data(),
-                               static_cast<int32_t>(result.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      status = U_ZERO_ERROR;
-      info = UIDNA_INFO_INITIALIZER;
-      result.resize(static_cast<std::size_t>(length));
-      length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), result.data(),
-                                      static_cast<int32_t>(result.size()), &info, &status);
-    }
-    if (U_FAILURE(status)) return host_error();
-    result.resize(static_cast<std::size_t>(length));
-    std::uint32_t errors = info.errors;
+    auto converted = run_uts46(uidna_nameToASCII_UTF8, idna, with_newer_uts46_mappings(domain));
+    if (!converted) return host_error();
+    result = std::move(converted->text);
+    std::uint32_t errors = converted->errors;
     if (!be_strict) {
       // CheckHyphens and VerifyDnsLength are off.
       errors &= ~static_cast<std::uint32_t>(UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |

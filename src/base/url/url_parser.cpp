@@ -40,6 +40,13 @@ constexpr std::string_view kInvalid = "Invalid URL";
          url_text::equals_ignoring_ascii_case(s, "%2e.") || url_text::equals_ignoring_ascii_case(s, "%2e%2e");
 }
 
+// The first segment of a serialised list path; empty when the list is.
+[[nodiscard]] std::string_view first_path_segment(std::string_view path) noexcept {
+  if (path.empty()) return {};
+  const std::size_t end = path.find('/', 1);
+  return path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
+}
+
 // `input` without ASCII tab or newline anywhere and, when `trim` is set, without leading and trailing C0
 // controls and spaces; copies only when something has to go.
 std::string_view clean_input(std::string_view input, bool trim, std::string& storage) {
@@ -47,7 +54,9 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
     while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   }
-  if (input.find_first_of("\t\n\r") == std::string_view::npos) return input;
+  bool has_tab_or_newline = false;
+  for (const char c : input) has_tab_or_newline = has_tab_or_newline || c == '\t' || c == '\n' || c == '\r';
+  if (!has_tab_or_newline) return input;
   storage.clear();
   storage.reserve(input.size());
   for (const char c : input) {
@@ -64,7 +73,11 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
 class UrlParser {
  public:
   UrlParser(std::string_view input, WebUrl& url, const WebUrl* base, std::optional<UrlParserState> override)
-      : input_(input), url_(url), base_(base), override_(override) {}
+      : input_(input),
+        url_(url),
+        base_(base),
+        override_(override),
+        special_(is_special_scheme(url.scheme())) {}
 
   [[nodiscard]] Status run();
 
@@ -86,16 +99,15 @@ class UrlParser {
   [[nodiscard]] std::string_view from_pointer() const noexcept {
     return at_eof() ? std::string_view() : input_.substr(static_cast<std::size_t>(pointer_));
   }
-  [[nodiscard]] bool url_is_special() const noexcept { return is_special_scheme(url_.scheme_); }
+  // Whether url's scheme is special, kept up to date by set_scheme (asked for almost every code point).
+  [[nodiscard]] bool url_is_special() const noexcept { return special_; }
+  void set_scheme(std::string_view scheme) {
+    url_.scheme_ = scheme;
+    special_ = is_special_scheme(url_.scheme_);
+  }
   [[nodiscard]] static Error failure() { return make_error(std::string(kInvalid)); }
 
   // Path list operations on the serialised path.
-  [[nodiscard]] std::string_view first_segment() const noexcept {
-    const std::string_view path = url_.path_;
-    if (path.empty()) return {};
-    const std::size_t end = path.find('/', 1);
-    return path.substr(1, end == std::string_view::npos ? std::string_view::npos : end - 1);
-  }
   [[nodiscard]] bool path_has_one_segment() const noexcept {
     return !url_.path_.empty() && url_.path_.rfind('/') == 0;
   }
@@ -105,7 +117,7 @@ class UrlParser {
   }
   void shorten_path() {
     if (url_.scheme_ == "file" && path_has_one_segment() &&
-        is_normalized_windows_drive_letter(first_segment())) {
+        is_normalized_windows_drive_letter(first_path_segment(url_.path_))) {
       return;
     }
     const std::size_t last = url_.path_.rfind('/');
@@ -118,6 +130,20 @@ class UrlParser {
     url_.host_kind_ = base_->host_kind_;
     url_.port_ = base_->port_;
   }
+  void copy_path_and_query_from_base() {
+    url_.path_ = base_->path_;
+    url_.opaque_path_ = base_->opaque_path_;
+    url_.query_ = base_->query_;
+  }
+  // Sets the query (fragment) to the empty string; the state that fills it follows.
+  [[nodiscard]] State begin_query() {
+    url_.query_ = std::string();
+    return State::query;
+  }
+  [[nodiscard]] State begin_fragment() {
+    url_.fragment_ = std::string();
+    return State::fragment;
+  }
   void set_host(ParsedHost host) {
     url_.host_kind_ = host.kind;
     url_.host_ = std::move(host.text);
@@ -127,6 +153,7 @@ class UrlParser {
   WebUrl& url_;
   const WebUrl* base_;
   std::optional<UrlParserState> override_;
+  bool special_;
   std::ptrdiff_t pointer_ = 0;
   std::string buffer_;
   bool at_sign_seen_ = false;
@@ -161,7 +188,7 @@ Status UrlParser::run() {
             if ((url_.has_credentials() || url_.port_) && buffer_ == "file") return {};
             if (url_.scheme_ == "file" && url_.host_kind_ == HostKind::empty) return {};
           }
-          url_.scheme_ = buffer_;
+          set_scheme(buffer_);
           if (override_) {
             if (url_.port_ && url_.port_ == default_port_for_scheme(url_.scheme_)) url_.port_.reset();
             return {};
@@ -193,12 +220,11 @@ Status UrlParser::run() {
       case State::no_scheme:
         if (base_ == nullptr || (base_->opaque_path_ && (eof || c != '#'))) return failure();
         if (base_->opaque_path_ && c == '#') {
-          url_.scheme_ = base_->scheme_;
+          set_scheme(base_->scheme_);
           url_.path_ = base_->path_;
           url_.opaque_path_ = true;
           url_.query_ = base_->query_;
-          url_.fragment_ = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (base_->scheme_ != "file") {
           state = State::relative;
           --pointer_;
@@ -228,20 +254,16 @@ Status UrlParser::run() {
         break;
 
       case State::relative:
-        url_.scheme_ = base_->scheme_;
+        set_scheme(base_->scheme_);
         if (!eof && (c == '/' || (url_is_special() && c == '\\'))) {
           state = State::relative_slash;
         } else {
           copy_authority_from_base();
-          url_.path_ = base_->path_;
-          url_.opaque_path_ = base_->opaque_path_;
-          url_.query_ = base_->query_;
+          copy_path_and_query_from_base();
           if (!eof && c == '?') {
-            url_.query_ = std::string();
-            state = State::query;
+            state = begin_query();
           } else if (!eof && c == '#') {
-            url_.fragment_ = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           } else if (!eof) {
             url_.query_.reset();
             shorten_path();
@@ -359,7 +381,7 @@ Status UrlParser::run() {
         break;
 
       case State::file:
-        url_.scheme_ = "file";
+        set_scheme("file");
         url_.host_kind_ = HostKind::empty;
         url_.host_.clear();
         if (!eof && (c == '/' || c == '\\')) {
@@ -367,15 +389,11 @@ Status UrlParser::run() {
         } else if (base_ != nullptr && base_->scheme_ == "file") {
           url_.host_kind_ = base_->host_kind_;
           url_.host_ = base_->host_;
-          url_.path_ = base_->path_;
-          url_.opaque_path_ = base_->opaque_path_;
-          url_.query_ = base_->query_;
+          copy_path_and_query_from_base();
           if (!eof && c == '?') {
-            url_.query_ = std::string();
-            state = State::query;
+            state = begin_query();
           } else if (!eof && c == '#') {
-            url_.fragment_ = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           } else if (!eof) {
             url_.query_.reset();
             if (!starts_with_windows_drive_letter(from_pointer())) {
@@ -400,12 +418,8 @@ Status UrlParser::run() {
             url_.host_kind_ = base_->host_kind_;
             url_.host_ = base_->host_;
             if (!starts_with_windows_drive_letter(from_pointer())) {
-              std::string_view base_first;
-              if (!base_->opaque_path_ && !base_->path_.empty()) {
-                const std::size_t end = base_->path_.find('/', 1);
-                base_first = std::string_view(base_->path_)
-                                 .substr(1, end == std::string::npos ? std::string_view::npos : end - 1);
-              }
+              const std::string_view base_first =
+                  base_->opaque_path_ ? std::string_view() : first_path_segment(base_->path_);
               if (is_normalized_windows_drive_letter(base_first)) append_segment(base_first);
             }
           }
@@ -444,11 +458,9 @@ Status UrlParser::run() {
           state = State::path;
           if (eof || (c != '/' && c != '\\')) --pointer_;
         } else if (!override_ && !eof && c == '?') {
-          url_.query_ = std::string();
-          state = State::query;
+          state = begin_query();
         } else if (!override_ && !eof && c == '#') {
-          url_.fragment_ = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (!eof) {
           state = State::path;
           if (c != '/') --pointer_;
@@ -473,12 +485,10 @@ Status UrlParser::run() {
           }
           buffer_.clear();
           if (!eof && c == '?') {
-            url_.query_ = std::string();
-            state = State::query;
+            state = begin_query();
           }
           if (!eof && c == '#') {
-            url_.fragment_ = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           }
         } else {
           percent_encode_append(buffer_, std::string_view(&input_[static_cast<std::size_t>(pointer_)], 1),
@@ -488,11 +498,9 @@ Status UrlParser::run() {
 
       case State::opaque_path:
         if (!eof && c == '?') {
-          url_.query_ = std::string();
-          state = State::query;
+          state = begin_query();
         } else if (!eof && c == '#') {
-          url_.fragment_ = std::string();
-          state = State::fragment;
+          state = begin_fragment();
         } else if (!eof && c == ' ') {
           const std::string_view rest = remaining();
           // A space before "?" or "#" is encoded so that it survives a round trip of the serialisation.
@@ -510,8 +518,7 @@ Status UrlParser::run() {
                                 url_is_special() ? PercentEncodeSet::special_query : PercentEncodeSet::query);
           buffer_.clear();
           if (!eof && c == '#') {
-            url_.fragment_ = std::string();
-            state = State::fragment;
+            state = begin_fragment();
           }
         } else {
           buffer_ += c;

@@ -170,12 +170,13 @@ void percent_encode_append(std::string& out, std::string_view input, PercentEnco
 // The IPv4 serializer: four dotted decimal numbers.
 [[nodiscard]] std::string serialize_ipv4(std::uint32_t address);
 
-// The host parser: returns the serialised host and its kind ("[...]" around IPv6). `is_opaque` is true for
-// the hosts of non-special URLs.
+// A host as the host parser yields it: its kind and its serialisation ("[...]" around IPv6).
 struct ParsedHost {
   HostKind kind = HostKind::none;
   std::string text;
 };
+
+// The host parser; `is_opaque` is true for the hosts of non-special URLs.
 [[nodiscard]] Result<ParsedHost> parse_host(std::string_view input, bool is_opaque);
 
 // The URL Standard's domain to ASCII (UTS #46 with its options); `be_strict` sets VerifyDnsLength and

@@ -35,6 +35,12 @@ bool has_code_point_unknown_to_icu(const std::string& text) {
   return false;
 }
 
+std::string join_lines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  return all;
+}
+
 std::string describe(const nlohmann::json& test) {
   return test.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -82,11 +88,7 @@ TEST(UrlConformance, UrlTestData) {
   }
   EXPECT_GT(cases, 800);
   EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " of " << cases << " cases differ:\n"
-                                  << [&] {
-                                       std::string all;
-                                       for (const auto& m : mismatches) all += m + "\n";
-                                       return all;
-                                     }();
+                                  << join_lines(mismatches);
 }
 
 TEST(UrlConformance, IdnaTestData) {
@@ -128,11 +130,7 @@ TEST(UrlConformance, IdnaTestData) {
   // Skipped: the empty input and the few hosts with code points of Unicode 16 and later.
   EXPECT_LE(skipped, 4);
   EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " of " << cases << " cases differ:\n"
-                                  << [&] {
-                                       std::string all;
-                                       for (const auto& m : mismatches) all += m + "\n";
-                                       return all;
-                                     }();
+                                  << join_lines(mismatches);
 }
 
 }  // namespace
