@@ -146,6 +146,30 @@ TEST(UrlPatternMatcher, IgnoreCaseFoldsFixedTextOfPathSearchAndHash) {
   EXPECT_FALSE(pattern->test(std::string("https://x.example/strasse/7?q=1")).value());
 }
 
+TEST(UrlPatternMatcher, LongInputsNeitherExhaustTheStackNorMatchPastTheRegexpLimit) {
+  std::string path;
+  for (int i = 0; i < 100000; ++i) {
+    path += "/ab";
+  }
+  UrlPatternInit input;
+  input.pathname = path;
+  UrlPatternInit init;
+  init.pathname = "/:segments+";
+  const Result<UrlPattern> repeated = make_url_pattern(init);
+  ASSERT_TRUE(repeated.ok());
+  EXPECT_TRUE(repeated->test(input).value());
+  input.pathname = path + "/";
+  EXPECT_FALSE(repeated->test(input).value());
+
+  init.pathname = "/:rest([ab/]+)";
+  const Result<UrlPattern> regexp = make_url_pattern(init);
+  ASSERT_TRUE(regexp.ok());
+  input.pathname = path.substr(0, 3 * 1000);
+  EXPECT_TRUE(regexp->test(input).value());
+  input.pathname = path;
+  EXPECT_FALSE(regexp->test(input).value());
+}
+
 TEST(UrlPatternMatcher, RegexpGroupsReadOnlyWhereTheDialectsAgree) {
   UrlPatternInit init;
   init.pathname = "/:id(\\d+)";
