@@ -90,8 +90,18 @@ namespace {
 [[nodiscard]] std::optional<std::string> regexp_dialect_problem(std::string_view source) {
   constexpr std::string_view kEscapeLetters = "fnrtvcdDsSwWbBxukpPq";
   bool in_class = false;
+  bool in_bounds = false;
+  std::size_t digits = 0;
   for (std::size_t i = 0; i < source.size(); ++i) {
     const char c = source[i];
+    // std::regex reads repetition bounds ("{n,m}") into a long without an overflow check.
+    if (!in_class && (c == '{' || c == '}')) {
+      in_bounds = c == '{';
+    }
+    digits = (in_bounds && c >= '0' && c <= '9') ? digits + 1 : 0;
+    if (digits > 9) {
+      return "repetition bound too large";
+    }
     if (c == '\\' && i + 1 < source.size()) {
       const char escaped = source[i + 1];
       const bool letter = (escaped >= 'a' && escaped <= 'z') || (escaped >= 'A' && escaped <= 'Z');

@@ -178,8 +178,11 @@ TEST(UrlPatternMatcher, RegexpGroupsReadOnlyWhereTheDialectsAgree) {
   EXPECT_TRUE(digits->has_regexp_groups());
   EXPECT_TRUE(digits->test(std::string("https://x.example/42")).value());
   EXPECT_FALSE(digits->test(std::string("https://x.example/4a")).value());
+  init.pathname = "/(0123456789012)";
+  EXPECT_TRUE(make_url_pattern(init).ok());
   // Read differently by std::regex than by the standard's regexp mode: refused, never matched otherwise.
-  for (const char* pathname : {"/(\\m)", "/([[a-z]--a])", "/([\\w&&[a-c]])", "/([a[b]])"}) {
+  for (const char* pathname :
+       {"/(\\m)", "/([[a-z]--a])", "/([\\w&&[a-c]])", "/([a[b]])", "/(a{99999999999999999999})"}) {
     init.pathname = pathname;
     EXPECT_FALSE(make_url_pattern(init).ok()) << pathname;
   }
