@@ -1,0 +1,1 @@
+target_sources(lintavel_config PRIVATE ${CMAKE_CURRENT_LIST_DIR}/call_origin.cpp)
