@@ -5,16 +5,16 @@
 
 #include "allocation_counter.hpp"
 #include "config/access/access_authority.hpp"
-#include "config/permissions/built_in_permissions.hpp"
+#include "config/context/built_in_context.hpp"
+#include "config/context/identity.hpp"
 
 namespace lintavel {
 namespace {
 
 AccessAuthority make_authority() {
-  PermissionCatalogue catalogue = make_permission_catalogue();
-  auto table = build_grant_table(catalogue, "https://app.lintavel.ir");
-  if (!table) std::abort();
-  return new_access_authority(std::move(catalogue), std::move(table).value());
+  auto authority = make_built_in_access_authority(kProductWebAppOrigin);
+  if (!authority) std::abort();
+  return std::move(authority).value();
 }
 
 void decide(benchmark::State& state, std::string_view command) {
@@ -53,6 +53,16 @@ void BM_BuildAccessAuthority(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BuildAccessAuthority)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildBuiltInContext(benchmark::State& state) {
+  const AssetRecord assets = embedded_asset_record();
+  for (auto _ : state) {
+    auto context = make_built_in_context(assets, kProductWebAppOrigin);
+    if (!context) state.SkipWithError("context build failed");
+    benchmark::DoNotOptimize(context);
+  }
+}
+BENCHMARK(BM_BuildBuiltInContext)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace lintavel
