@@ -159,9 +159,9 @@ TEST(CheckCommandAccess, AdmittedCallsCarryTheirTargetAndGrants) {
   EXPECT_EQ(family_call->target.family, "window");
   EXPECT_EQ(family_call->target.command, "title");
   // The copy shares the compiled pattern of the table's grant.
-  const auto& table_grant =
-      authority().resolve_access("plugin:window|title", "main", "main", web_app).grants->front();
-  EXPECT_EQ(family_call->grants->front().origin.pattern(), table_grant.origin.pattern());
+  const AccessLookup lookup = authority().resolve_access("plugin:window|title", "main", "main", web_app);
+  ASSERT_TRUE(lookup.grants.has_value());
+  EXPECT_EQ(family_call->grants->front().origin.pattern(), lookup.grants->front().origin.pattern());
 }
 
 TEST(CheckCommandAccess, WindowLabelDecidesWhenGrantsNameNoWebViews) {
