@@ -1,0 +1,20 @@
+// Which update links the web application may have opened in the user's browser.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace lintavel {
+
+// Pages of the service's own web site; each ends in "/" so a look-alike host cannot pass.
+inline constexpr std::array<std::string_view, 3> trusted_update_prefixes{
+    "https://lintavel.ir/",
+    "https://www.lintavel.ir/",
+    "https://download.lintavel.ir/",
+};
+
+// True when the address begins with one of the trusted prefixes, byte for byte (no parsing,
+// decoding or case folding).
+[[nodiscard]] bool is_trusted_update_url(std::string_view url) noexcept;
+
+}  // namespace lintavel
