@@ -1,7 +1,6 @@
 #include "base/io/files.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -22,20 +21,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-bool is_directory(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string parent_of(const std::string& path) {
-  auto end = path.find_last_not_of('/');
-  if (end == std::string::npos) return {};
-  const auto slash = path.find_last_of('/', end);
-  if (slash == std::string::npos) return {};
-  end = path.find_last_not_of('/', slash);
-  return end == std::string::npos ? std::string("/") : path.substr(0, end + 1);
-}
 
 }  // namespace
 
@@ -66,24 +51,6 @@ IoResult<std::string> read_text_file(const std::string& path) {
 IoStatus delete_file(const std::string& path) {
   if (::unlink(path.c_str()) != 0) return io_error_from_os(errno);
   return IoDone{};
-}
-
-IoStatus ensure_directory(const std::string& path) {
-  if (path.empty()) return io_error_from_os(ENOENT);
-  if (::mkdir(path.c_str(), 0777) == 0) return IoDone{};
-  int error = errno;
-  if (error == ENOENT) {
-    const auto parent = parent_of(path);
-    if (!parent.empty() && parent != path) {
-      auto made = ensure_directory(parent);
-      if (!made) return made;
-      if (::mkdir(path.c_str(), 0777) == 0) return IoDone{};
-      error = errno;
-    }
-  }
-  // Another process may have made it meanwhile; only a folder counts as there.
-  if (is_directory(path)) return IoDone{};
-  return io_error_from_os(error);
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

@@ -1,4 +1,4 @@
-// Whole-file reads, file removal and folder creation, reporting failures as IoError values.
+// Whole-file reads and file removal, reporting failures as IoError values.
 #pragma once
 
 #include <string>
@@ -16,9 +16,6 @@ namespace lintavel {
 
 // Removes one file (never a folder).
 [[nodiscard]] IoStatus delete_file(const std::string& path);
-
-// Creates the folder and any missing parent; an existing folder is success.
-[[nodiscard]] IoStatus ensure_directory(const std::string& path);
 
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);
 

@@ -76,21 +76,6 @@ TEST_F(FilesTest, DeleteFileRemovesOnlyFiles) {
   EXPECT_TRUE(fs::is_directory(at("folder")));
 }
 
-TEST_F(FilesTest, EnsureDirectoryCreatesParentsAndAcceptsExisting) {
-  const auto deep = at("a/b//c/");
-  EXPECT_TRUE(ensure_directory(deep).ok());
-  EXPECT_TRUE(fs::is_directory(at("a/b/c")));
-  EXPECT_TRUE(ensure_directory(deep).ok());
-
-  write("plain", "x");
-  const auto blocked = ensure_directory(at("plain"));
-  ASSERT_FALSE(blocked.ok());
-  EXPECT_EQ(io_error_text(blocked.error()), "File exists (os error 17)");
-  const auto under_file = ensure_directory(at("plain/sub"));
-  ASSERT_FALSE(under_file.ok());
-  EXPECT_EQ(io_error_text(under_file.error()), "Not a directory (os error 20)");
-}
-
 TEST(JoinPath, AddsOneSeparator) {
   EXPECT_EQ(join_path("/data/app", "auth_token"), "/data/app/auth_token");
   EXPECT_EQ(join_path("/data/app/", "auth_token"), "/data/app/auth_token");
