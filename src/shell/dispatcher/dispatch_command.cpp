@@ -6,6 +6,7 @@
 #if __has_include("reminders/scheduler/reminder_scheduler.hpp")
 #define TEMP_REMINDERS 1
 #include "reminders/commands/reminder_commands.hpp"
+#include "reminders/settings/task_reminder_settings.hpp"
 #endif
 #include "shell/commands/app_info.hpp"
 #include "shell/commands/auth_token.hpp"
@@ -82,17 +83,26 @@ CommandReply run_app_command(AppCommand selected, const CommandCall& call) {
           [](std::string_view name, std::string_view key, const CommandCall& c) {
             return command_arg_record(name, key, c, read_task_reminder_payload);
           },
-          schedule_desktop_task_reminder);
+          [](const ShellHandle& handle, DesktopReminderScheduler& scheduler,
+             DesktopTaskReminderPayload payload) {
+            return schedule_desktop_task_reminder(handle, scheduler, std::move(payload));
+          });
     case AppCommand::schedule_desktop_daily_reminder:
       return run_reminder_command<DesktopDailyReminderPayload>(
           command, "payload", call,
           [](std::string_view name, std::string_view key, const CommandCall& c) {
             return command_arg_record(name, key, c, read_daily_reminder_payload);
           },
-          schedule_desktop_daily_reminder);
+          [](const ShellHandle& handle, DesktopReminderScheduler& scheduler,
+             DesktopDailyReminderPayload payload) {
+            return schedule_desktop_daily_reminder(handle, scheduler, std::move(payload));
+          });
     case AppCommand::cancel_desktop_reminder:
-      return run_reminder_command<std::string>(command, "reminderId", call, command_arg_string,
-                                               cancel_desktop_reminder);
+      return run_reminder_command<std::string>(
+          command, "reminderId", call, command_arg_string,
+          [](const ShellHandle& handle, DesktopReminderScheduler& scheduler, const std::string& reminder_id) {
+            return cancel_desktop_reminder(handle, scheduler, reminder_id);
+          });
     case AppCommand::save_desktop_task_reminder_config: {
       const ShellHandle handle = command_arg_handle(command, handle_key, call);
       // An object or an array is decoded by its form; any other value is an invalid type.
