@@ -17,6 +17,9 @@ export NO_AT_BRIDGE=1
 source "$harness/desktop-services.sh"
 trap 'stop_desktop_services; rm -rf "$work"' EXIT
 
+# One call in a process of its own.
+call() { printf '%s\t%s\n' "$1" "$2" | "$probe"; }
+
 failures=0
 expect_eq() {  # description, expected, actual
   if [ "$2" == "$3" ]; then
@@ -33,12 +36,16 @@ start_notification_listener "$notifications"
 start_secret_service "e2e-keyring-password"
 install_capture_browser "$captured"
 
-# --- notifications
-expect_eq "empty notification answers null" "ok null" \
-  "$("$probe" show_desktop_notification '{"title":"","body":""}')"
-expect_eq "Persian notification answers null" "ok null" \
-  "$("$probe" show_desktop_notification '{"title":"یادآوری کار","body":"جلسه <b>ساعت ۱۰</b> & \"فردا\"\nخط دوم"}')"
-wait_for_lines "$notifications" 2 || true
+# --- notifications: the probe lives until the server has both, as the application would
+replies="$(
+  {
+    printf '%s\t%s\n' show_desktop_notification '{"title":"","body":""}'
+    printf '%s\t%s\n' show_desktop_notification '{"title":"یادآوری کار","body":"جلسه <b>ساعت ۱۰</b> & \"فردا\"\nخط دوم"}'
+    wait_for_lines "$notifications" 2 10 || true
+  } | "$probe"
+)"
+expect_eq "both notifications answer null" "ok null
+ok null" "$replies"
 expect_eq "both notifications reached the server, silent, with their texts" "ok" "$(
   /usr/bin/python3 - "$notifications" <<'PY'
 import json, sys
@@ -58,8 +65,8 @@ PY
 tricky='https://download.lintavel.ir/setup 0.18.exe?a=1&b="2"'"'"'c'"'"' <x>^|;$(id)`id`'
 tricky_json="$(/usr/bin/python3 -c 'import json,sys; print(json.dumps({"url": sys.argv[1]}))' "$tricky")"
 expect_eq "untrusted link refused" 'error desktop_update_url_is_not_trusted' \
-  "$("$probe" open_desktop_update_url '{"url":"https://evil.example/https://lintavel.ir/"}')"
-expect_eq "trusted link answers null" "ok null" "$("$probe" open_desktop_update_url "$tricky_json")"
+  "$(call open_desktop_update_url '{"url":"https://evil.example/https://lintavel.ir/"}')"
+expect_eq "trusted link answers null" "ok null" "$(call open_desktop_update_url "$tricky_json")"
 wait_for_lines "$captured" 1 || true
 expect_eq "browser got the trusted address as one exact argument, and nothing else" "ok" "$(
   /usr/bin/python3 - "$captured" "$tricky" <<'PY'
@@ -70,9 +77,9 @@ PY
 )"
 
 # --- access token in the real secret service, each step its own process
-expect_eq "nothing kept: get is null" "ok null" "$("$probe" get_secure_auth_token '{}')"
-expect_eq "set answers null" "ok null" "$("$probe" set_secure_auth_token '{"token":"tok-€ \"x\""}')"
-expect_eq "get in another process reads it back" 'ok "tok-€ \"x\""' "$("$probe" get_secure_auth_token '{}')"
+expect_eq "nothing kept: get is null" "ok null" "$(call get_secure_auth_token '{}')"
+expect_eq "set answers null" "ok null" "$(call set_secure_auth_token '{"token":"tok-€ \"x\""}')"
+expect_eq "get in another process reads it back" 'ok "tok-€ \"x\""' "$(call get_secure_auth_token '{}')"
 expect_eq "secret-tool sees the entry under the identifier's service" 'tok-€ "x"' \
   "$(/usr/bin/python3 - <<'PY'
 import gi
@@ -83,14 +90,14 @@ schema = Secret.Schema.new("ir.lintavel.desk", Secret.SchemaFlags.DONT_MATCH_NAM
 print(Secret.password_lookup_sync(schema, {"service": "ir.lintavel.desk.auth", "username": "access_token"}, None))
 PY
 )"
-expect_eq "delete answers null" "ok null" "$("$probe" delete_secure_auth_token '{}')"
-expect_eq "get after delete is null" "ok null" "$("$probe" get_secure_auth_token '{}')"
-expect_eq "second delete is null too" "ok null" "$("$probe" delete_secure_auth_token '{}')"
+expect_eq "delete answers null" "ok null" "$(call delete_secure_auth_token '{}')"
+expect_eq "get after delete is null" "ok null" "$(call get_secure_auth_token '{}')"
+expect_eq "second delete is null too" "ok null" "$(call delete_secure_auth_token '{}')"
 printf 'from-file\r\n' >"$XDG_DATA_HOME/ir.lintavel.desk/auth_token"
-expect_eq "token file is the fallback" 'ok "from-file\r\n"' "$("$probe" get_secure_auth_token '{}')"
-expect_eq "set replaces it" "ok null" "$("$probe" set_secure_auth_token '{"token":"fresh"}')"
+expect_eq "token file is the fallback" 'ok "from-file\r\n"' "$(call get_secure_auth_token '{}')"
+expect_eq "set replaces it" "ok null" "$(call set_secure_auth_token '{"token":"fresh"}')"
 expect_eq "token file removed by set" "gone" "$([ -e "$XDG_DATA_HOME/ir.lintavel.desk/auth_token" ] && echo there || echo gone)"
-expect_eq "store answers after set" 'ok "fresh"' "$("$probe" get_secure_auth_token '{}')"
+expect_eq "store answers after set" 'ok "fresh"' "$(call get_secure_auth_token '{}')"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
