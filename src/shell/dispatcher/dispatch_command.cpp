@@ -3,11 +3,8 @@
 #include <utility>
 
 #include "base/json/json.hpp"
-#if __has_include("reminders/scheduler/reminder_scheduler.hpp")
-#define TEMP_REMINDERS 1
 #include "reminders/commands/reminder_commands.hpp"
 #include "reminders/settings/task_reminder_settings.hpp"
-#endif
 #include "shell/commands/app_info.hpp"
 #include "shell/commands/auth_token.hpp"
 #include "shell/commands/notification.hpp"
@@ -22,7 +19,6 @@ namespace {
 constexpr std::string_view handle_key = "app";
 constexpr std::string_view scheduler_key = "scheduler";
 
-#ifdef TEMP_REMINDERS
 CommandReply send_config_reply(Result<std::optional<DesktopTaskReminderConfig>> result) {
   if (!result) return CommandReply::failure(result.error());
   if (!result.value()) return CommandReply::success_json("null");
@@ -43,7 +39,6 @@ CommandReply run_reminder_command(std::string_view command, std::string_view key
   return send_command_reply(body(handle, *scheduler.value(), std::move(arg).value()));
 }
 
-#endif
 
 CommandReply run_app_command(AppCommand selected, const CommandCall& call) {
   const std::string& command = call.name();
@@ -76,7 +71,6 @@ CommandReply run_app_command(AppCommand selected, const CommandCall& call) {
       return send_command_reply(get_secure_auth_token(command_arg_handle(command, handle_key, call)));
     case AppCommand::delete_secure_auth_token:
       return send_command_reply(delete_secure_auth_token(command_arg_handle(command, handle_key, call)));
-#ifdef TEMP_REMINDERS
     case AppCommand::schedule_desktop_task_reminder:
       return run_reminder_command<DesktopTaskReminderPayload>(
           command, "payload", call,
@@ -122,10 +116,6 @@ CommandReply run_app_command(AppCommand selected, const CommandCall& call) {
       if (!task_id) return reject_command(std::move(task_id).take_error());
       return send_command_reply(remove_desktop_task_reminder_config(handle, task_id.value()));
     }
-#else
-    default:
-      return CommandReply::failure("not yet available");
-#endif
   }
   return CommandReply::failure("unreachable command selection");
 }
