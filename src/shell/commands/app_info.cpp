@@ -1,12 +1,19 @@
 #include "shell/commands/app_info.hpp"
 
 #include "base/json/json.hpp"
+#include "base/semver/semver.hpp"
+#include "config/context/built_in_config.hpp"
+#include "config/context/identity.hpp"
 
 namespace lintavel {
 
-DesktopAppInfo get_desktop_app_info(const ShellHandle& /*handle*/) {
-  return DesktopAppInfo{std::string(desktop_platform_name),
-                        std::string("0.17.3") /* TEMP until the context is reachable */};
+DesktopAppInfo get_desktop_app_info() {
+  // The package metadata compiled into the program, the record the built-in context carries too.
+  static const std::string version = [] {
+    auto package = make_package_metadata();
+    return package ? format_version(package->semver) : std::string(kVersionText);
+  }();
+  return DesktopAppInfo{std::string(desktop_platform_name), version};
 }
 
 std::string serialize_desktop_app_info(const DesktopAppInfo& info) {

@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/shell.hpp"
-
 namespace lintavel {
 
 // The build target's platform word.
@@ -20,7 +18,8 @@ struct DesktopAppInfo {
   std::string version;  // the package version as semantic-version text
 };
 
-[[nodiscard]] DesktopAppInfo get_desktop_app_info(const ShellHandle& handle);
+// The build target's platform and the package version; the same for every call.
+[[nodiscard]] DesktopAppInfo get_desktop_app_info();
 
 // {"platform":"…","version":"…"}, compact, in that order.
 [[nodiscard]] std::string serialize_desktop_app_info(const DesktopAppInfo& info);

@@ -2,20 +2,15 @@
 # Desktop commands against real desktop services on a private session bus: notifications reach a
 # listening notification server, update links reach the default browser as one argument, and the
 # access token lives in a real secret service across processes.
-# Usage (inside xvfb-run + dbus-run-session): desktop_commands_e2e.sh PROBE HARNESS_DIR
+# Usage: run-e2e --no-fixture -- desktop_commands_e2e.sh PROBE
+# (run-e2e gives the private display, session bus, HOME and XDG folders).
 set -euo pipefail
 probe="$1"
-harness="$2"
-
-work="$(mktemp -d)"
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export NO_AT_BRIDGE=1
+work="${LINTAVEL_E2E_ROOT:?run under tests/e2e/harness/run-e2e}"
 
 # shellcheck source=../harness/desktop-services.sh
-source "$harness/desktop-services.sh"
-trap 'stop_desktop_services; rm -rf "$work"' EXIT
+source "${LINTAVEL_HARNESS_DIR:?}/desktop-services.sh"
+trap stop_desktop_services EXIT
 
 # One call in a process of its own.
 call() { printf '%s\t%s\n' "$1" "$2" | "$probe"; }
@@ -35,6 +30,9 @@ captured="$work/browser.jsonl"
 start_notification_listener "$notifications"
 start_secret_service "e2e-keyring-password"
 install_capture_browser "$captured"
+
+expect_eq "app info names the platform, then the version" 'ok {"platform":"linux","version":"0.17.3"}' \
+  "$(call get_desktop_app_info '{}')"
 
 # --- notifications: the probe lives until the server has both, as the application would
 replies="$(

@@ -57,8 +57,8 @@ wait_for_lines() {
 stop_desktop_services() {
   local pid
   for pid in "${LINTAVEL_SERVICE_PIDS[@]}"; do
-    kill "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
   done
   LINTAVEL_SERVICE_PIDS=()
 }
