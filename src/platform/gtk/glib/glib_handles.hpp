@@ -49,7 +49,9 @@ struct FreeWith {
 template <typename T, void (*Free)(T*)>
 using Owned = std::unique_ptr<T, FreeWith<T, Free>>;
 
-inline void free_chars(char* text) { g_free(text); }
+inline void free_chars(char* text) {
+  g_free(text);
+}
 using OwnedChars = Owned<char, &free_chars>;
 using OwnedError = Owned<GError, &g_error_free>;
 using OwnedBytes = Owned<GBytes, &g_bytes_unref>;

@@ -10,11 +10,19 @@ namespace {
 const SecretSchema* schema_for(const std::string& name) {
   // libsecret keeps a pointer to the schema; one per process is enough.
   static const std::string schema_name = name;
-  static const SecretSchema schema = {
-      schema_name.c_str(),
-      SECRET_SCHEMA_NONE,
-      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"username", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+  static const SecretSchema schema = {schema_name.c_str(),
+                                      SECRET_SCHEMA_NONE,
+                                      {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {"username", SECRET_SCHEMA_ATTRIBUTE_STRING},
+                                       {nullptr, {}}},
+                                      0,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr,
+                                      nullptr};
   return &schema;
 }
 
@@ -30,7 +38,9 @@ CredentialError error_from(const GError* error) {
   return result;
 }
 
-CredentialError no_entry() { return CredentialError{CredentialErrorKind::no_entry, {}, {}, 0}; }
+CredentialError no_entry() {
+  return CredentialError{CredentialErrorKind::no_entry, {}, {}, 0};
+}
 
 }  // namespace
 
@@ -39,7 +49,8 @@ SecretServiceStore::SecretServiceStore(std::string schema_name) : schema_name_(s
 std::variant<CredentialEntry, CredentialError> SecretServiceStore::open_entry(std::string_view service,
                                                                               std::string_view user) {
   for (auto [name, value] : {std::pair{"service", service}, std::pair{"username", user}}) {
-    if (value.find('\0') != std::string_view::npos || !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)) {
+    if (value.find('\0') != std::string_view::npos ||
+        !g_utf8_validate(value.data(), static_cast<gssize>(value.size()), nullptr)) {
       return CredentialError{CredentialErrorKind::invalid, "not valid UTF-8 text", name, 0};
     }
   }
@@ -49,11 +60,13 @@ std::variant<CredentialEntry, CredentialError> SecretServiceStore::open_entry(st
 std::variant<std::string, CredentialError> SecretServiceStore::load_secret(const CredentialEntry& entry) {
   GError* raw_error = nullptr;
   OwnedChars secret(secret_password_lookup_sync(schema_for(schema_name_), nullptr, &raw_error, "service",
-                                                entry.service.c_str(), "username", entry.user.c_str(), nullptr));
+                                                entry.service.c_str(), "username", entry.user.c_str(),
+                                                nullptr));
   OwnedError error(raw_error);
   if (error) return error_from(error.get());
   if (!secret) return no_entry();
-  if (!g_utf8_validate(secret.get(), -1, nullptr)) return CredentialError{CredentialErrorKind::bad_encoding, {}, {}, 0};
+  if (!g_utf8_validate(secret.get(), -1, nullptr))
+    return CredentialError{CredentialErrorKind::bad_encoding, {}, {}, 0};
   return std::string(secret.get());
 }
 
@@ -62,19 +75,21 @@ std::optional<CredentialError> SecretServiceStore::store_secret(const Credential
   const std::string text(secret);
   const std::string label = entry.service + " (" + entry.user + ")";
   GError* raw_error = nullptr;
-  const bool stored = secret_password_store_sync(schema_for(schema_name_), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                 text.c_str(), nullptr, &raw_error, "service", entry.service.c_str(),
-                                                 "username", entry.user.c_str(), nullptr);
+  const bool stored = secret_password_store_sync(
+      schema_for(schema_name_), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), nullptr, &raw_error,
+      "service", entry.service.c_str(), "username", entry.user.c_str(), nullptr);
   OwnedError error(raw_error);
   if (error) return error_from(error.get());
-  if (!stored) return CredentialError{CredentialErrorKind::platform_failure, "the secret was not stored", {}, 0};
+  if (!stored)
+    return CredentialError{CredentialErrorKind::platform_failure, "the secret was not stored", {}, 0};
   return std::nullopt;
 }
 
 std::optional<CredentialError> SecretServiceStore::erase_secret(const CredentialEntry& entry) {
   GError* raw_error = nullptr;
-  const bool removed = secret_password_clear_sync(schema_for(schema_name_), nullptr, &raw_error, "service",
-                                                  entry.service.c_str(), "username", entry.user.c_str(), nullptr);
+  const bool removed =
+      secret_password_clear_sync(schema_for(schema_name_), nullptr, &raw_error, "service",
+                                 entry.service.c_str(), "username", entry.user.c_str(), nullptr);
   OwnedError error(raw_error);
   if (error) return error_from(error.get());
   if (!removed) return no_entry();

@@ -40,7 +40,8 @@ class LibnotifyService final : public NotificationService {
 class SecretServiceStore final : public CredentialStore {
  public:
   explicit SecretServiceStore(std::string schema_name);
-  std::variant<CredentialEntry, CredentialError> open_entry(std::string_view service, std::string_view user) override;
+  std::variant<CredentialEntry, CredentialError> open_entry(std::string_view service,
+                                                            std::string_view user) override;
   std::variant<std::string, CredentialError> load_secret(const CredentialEntry& entry) override;
   std::optional<CredentialError> store_secret(const CredentialEntry& entry, std::string_view secret) override;
   std::optional<CredentialError> erase_secret(const CredentialEntry& entry) override;

@@ -11,10 +11,8 @@ const char* freedesktop_sound_name(std::string_view sound_name) {
     const char* sound;
   };
   static constexpr Known known[] = {
-      {"Default", "message"},
-      {"IM", "message-new-instant"},
-      {"Mail", "message-new-email"},
-      {"Reminder", "alarm-clock-elapsed"},
+      {"Default", "message"},         {"IM", "message-new-instant"},
+      {"Mail", "message-new-email"},  {"Reminder", "alarm-clock-elapsed"},
       {"SMS", "message-new-instant"},
   };
   for (const auto& entry : known) {
@@ -58,8 +56,8 @@ void LibnotifyService::work() {
     }
     if (!initialised) initialised = notify_init(app_name_.c_str());
     if (!initialised) continue;
-    ObjectRef<NotifyNotification> notification =
-        ObjectRef<NotifyNotification>::adopt(notify_notification_new(request.title.c_str(), request.body.c_str(), nullptr));
+    ObjectRef<NotifyNotification> notification = ObjectRef<NotifyNotification>::adopt(
+        notify_notification_new(request.title.c_str(), request.body.c_str(), nullptr));
     if (const char* sound = freedesktop_sound_name(request.sound_name)) {
       notify_notification_set_hint(notification.get(), "sound-name", g_variant_new_string(sound));
     } else {

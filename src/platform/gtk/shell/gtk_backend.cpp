@@ -5,10 +5,10 @@
 #undef Status
 #include <libsoup/soup.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <unistd.h>
 
 #include "platform/gtk/services/desktop_services.hpp"
 
@@ -85,13 +85,17 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<NativeWindow*>(data);
-  guarded([&] { window->backend->dispatch_event(*window, WindowEvent(WindowEventKind::focused, window->label)); });
+  guarded([&] {
+    window->backend->dispatch_event(*window, WindowEvent(WindowEventKind::focused, window->label));
+  });
   return FALSE;
 }
 
 gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<NativeWindow*>(data);
-  guarded([&] { window->backend->dispatch_event(*window, WindowEvent(WindowEventKind::blurred, window->label)); });
+  guarded([&] {
+    window->backend->dispatch_event(*window, WindowEvent(WindowEventKind::blurred, window->label));
+  });
   return FALSE;
 }
 
@@ -173,7 +177,9 @@ gboolean run_posted_task(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void delete_posted_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void delete_posted_task(gpointer data) {
+  delete static_cast<std::function<void()>*>(data);
+}
 
 // Answers a request of the ipc scheme on the main thread, from whichever thread the core answers.
 class IpcSink final : public IpcResponder::Sink {
@@ -227,7 +233,9 @@ std::string to_webkit_address(const WindowUrl& url) {
 }
 
 GtkBackend::GtkBackend(ShellBuilder builder, EnvironmentLookup environment)
-    : builder_(std::move(builder)), environment_(std::move(environment)), main_thread_(std::this_thread::get_id()) {}
+    : builder_(std::move(builder)),
+      environment_(std::move(environment)),
+      main_thread_(std::this_thread::get_id()) {}
 
 GtkBackend::~GtkBackend() = default;
 
@@ -241,13 +249,14 @@ Status GtkBackend::start(const ShellHandle& handle) {
   if (folder && ensure_directory(*folder / "webkit").ok()) {
     const auto data = (*folder / "webkit").string();
     const auto cache = (*folder / "webkit" / "cache").string();
-    data_manager = ObjectRef<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
-        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
-        nullptr)));
+    data_manager = ObjectRef<WebKitWebsiteDataManager>::adopt(WEBKIT_WEBSITE_DATA_MANAGER(
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(),
+                     "base-cache-directory", cache.c_str(), nullptr)));
   } else {
     data_manager = ObjectRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new_ephemeral());
   }
-  context_ = ObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  context_ = ObjectRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(data_manager.get()));
 
   // Both schemes must be known before the first web view exists.
   webkit_web_context_register_uri_scheme(context_.get(), "kesta", &on_local_page_request, this, nullptr);
@@ -292,7 +301,9 @@ void GtkBackend::exit_now() {
   }
 }
 
-bool GtkBackend::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+bool GtkBackend::on_main_thread() const {
+  return std::this_thread::get_id() == main_thread_;
+}
 
 void GtkBackend::post_to_main_thread(std::function<void()> task) {
   g_idle_add_full(G_PRIORITY_DEFAULT, &run_posted_task, new std::function<void()>(std::move(task)),
@@ -371,7 +382,8 @@ Result<ShellWindow> GtkBackend::build_window(WindowSpec spec) {
   if (options.maximized) gtk_window_maximize(gtk_window);
   if (options.transparent) {
     GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(gtk_window));
-    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(GTK_WIDGET(gtk_window), visual);
+    if (GdkVisual* visual = gdk_screen_get_rgba_visual(screen))
+      gtk_widget_set_visual(GTK_WIDGET(gtk_window), visual);
     gtk_widget_set_app_paintable(GTK_WIDGET(gtk_window), TRUE);
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(window->web_view, &clear);
@@ -392,7 +404,9 @@ Result<ShellWindow> GtkBackend::build_window(WindowSpec spec) {
   return ShellWindow(*handle_, spec.label);
 }
 
-bool GtkBackend::has_window(std::string_view label) const { return find(label) != nullptr; }
+bool GtkBackend::has_window(std::string_view label) const {
+  return find(label) != nullptr;
+}
 
 Status GtkBackend::apply_window_operation(std::string_view label, WindowOperation operation) {
   auto* window = find(label);
@@ -429,7 +443,8 @@ void GtkBackend::close_requested(NativeWindow& window) {
   if (!event.close_prevented() && window.window) gtk_widget_destroy(GTK_WIDGET(window.window));
 }
 
-void GtkBackend::add_window_event_handler(std::string_view label, std::uint32_t id, WindowEventHandler handler) {
+void GtkBackend::add_window_event_handler(std::string_view label, std::uint32_t id,
+                                          WindowEventHandler handler) {
   if (auto* window = find(label)) window->event_handlers.emplace_back(id, std::move(handler));
 }
 
@@ -501,7 +516,8 @@ void GtkBackend::serve_ipc(WebKitURISchemeRequest* request) {
     const char* name = nullptr;
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) {
-      call.headers.emplace_back(name, equals_ignoring_case(name, "Origin") ? to_portable_address(value) : value);
+      call.headers.emplace_back(name,
+                                equals_ignoring_case(name, "Origin") ? to_portable_address(value) : value);
     }
   }
   auto body = ObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
@@ -514,15 +530,16 @@ void GtkBackend::serve_ipc(WebKitURISchemeRequest* request) {
 void GtkBackend::host_message(NativeWindow& window, std::string text) {
   if (!builder_.host_message_handler) return;
   const char* uri = webkit_web_view_get_uri(window.web_view);
-  HostMessage message{WebViewLabels{window.label, window.label}, to_portable_address(uri ? uri : ""), std::move(text)};
+  HostMessage message{WebViewLabels{window.label, window.label}, to_portable_address(uri ? uri : ""),
+                      std::move(text)};
   builder_.host_message_handler(*handle_, message);
 }
 
 void GtkBackend::evaluate_script(std::string_view webview_label, std::string script) {
   auto* window = find(webview_label);
   if (!window) return;
-  webkit_web_view_evaluate_javascript(window->web_view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                      nullptr, nullptr, nullptr, nullptr);
+  webkit_web_view_evaluate_javascript(window->web_view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 std::optional<std::string> GtkBackend::webview_url(std::string_view webview_label) const {
@@ -586,7 +603,8 @@ Status GtkBackend::build_tray(TraySpec spec) {
       app_indicator_new(spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
   if (!tray_icon_folder_.empty()) {
     app_indicator_set_icon_theme_path(indicator_.get(), tray_icon_folder_.c_str());
-    app_indicator_set_icon_full(indicator_.get(), icon_name.c_str(), spec.tooltip ? spec.tooltip->c_str() : "");
+    app_indicator_set_icon_full(indicator_.get(), icon_name.c_str(),
+                                spec.tooltip ? spec.tooltip->c_str() : "");
   }
   // The indicator has no tooltip of its own; hosts show its title there.
   if (spec.tooltip) app_indicator_set_title(indicator_.get(), spec.tooltip->c_str());
@@ -606,23 +624,29 @@ void GtkBackend::request_exit(int code) {
   if (exit_requested_.exchange(true)) return;
   exit_code_ = code;
   g_idle_add_full(
-      G_PRIORITY_HIGH, [](gpointer) -> gboolean {
+      G_PRIORITY_HIGH,
+      [](gpointer) -> gboolean {
         gtk_main_quit();
         return G_SOURCE_REMOVE;
       },
       nullptr, nullptr);
 }
 
-Status GtkBackend::open_web_address(std::string_view address) { return launch_default_for_address(address); }
+Status GtkBackend::open_web_address(std::string_view address) {
+  return launch_default_for_address(address);
+}
 
-CredentialStore& GtkBackend::credential_store() { return *credentials_; }
+CredentialStore& GtkBackend::credential_store() {
+  return *credentials_;
+}
 
 }  // namespace lintavel::gtk
 
 namespace lintavel {
 
 Error run_shell(ShellBuilder builder, ShellIdentity identity) {
-  if (!gtk_init_check(nullptr, nullptr)) return make_error("failed to initialise GTK: no display could be opened");
+  if (!gtk_init_check(nullptr, nullptr))
+    return make_error("failed to initialise GTK: no display could be opened");
   const bool notifications =
       std::find(builder.plugins.begin(), builder.plugins.end(), "notification") != builder.plugins.end();
   auto state = builder.state;
@@ -632,7 +656,8 @@ Error run_shell(ShellBuilder builder, ShellIdentity identity) {
   runtime->attach_backend(std::move(backend));
   ShellHandle handle(runtime);
   if (notifications) {
-    if (auto status = state->manage<NotificationService>(std::make_shared<gtk::LibnotifyService>(identity.identifier));
+    if (auto status =
+            state->manage<NotificationService>(std::make_shared<gtk::LibnotifyService>(identity.identifier));
         !status) {
       return std::move(status).take_error();
     }

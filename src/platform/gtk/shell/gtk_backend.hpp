@@ -52,7 +52,8 @@ class GtkBackend final : public ShellBackend {
   Result<ShellWindow> build_window(WindowSpec spec) override;
   bool has_window(std::string_view label) const override;
   Status apply_window_operation(std::string_view label, WindowOperation operation) override;
-  void add_window_event_handler(std::string_view label, std::uint32_t id, WindowEventHandler handler) override;
+  void add_window_event_handler(std::string_view label, std::uint32_t id,
+                                WindowEventHandler handler) override;
   void evaluate_script(std::string_view webview_label, std::string script) override;
   std::optional<std::string> webview_url(std::string_view webview_label) const override;
   Result<TrayMenu> check_tray_menu(const TrayMenu& menu) override;
