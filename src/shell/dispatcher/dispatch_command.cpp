@@ -31,8 +31,8 @@ CommandReply run_app_command(AppCommand selected, const CommandCall& call) {
   const std::string& command = call.name();
   switch (selected) {
     case AppCommand::get_desktop_app_info:
-      // Its one argument, the application handle, carries nothing it needs.
-      return CommandReply::success_json(serialize_desktop_app_info(get_desktop_app_info()));
+      return CommandReply::success_json(
+          serialize_desktop_app_info(get_desktop_app_info(command_arg_handle(command, handle_key, call))));
     case AppCommand::open_desktop_update_url: {
       auto url = command_arg_string(command, "url", call);
       if (!url) return reject_command(std::move(url).take_error());
