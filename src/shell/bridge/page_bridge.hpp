@@ -57,6 +57,8 @@ class PageBridge {
              std::shared_ptr<const ShellHandle> app);
 
   void add_family(std::unique_ptr<CommandFamily> family);
+  // The running application, handed to every call; known once the shell exists.
+  void set_app(std::shared_ptr<const ShellHandle> app) { app_ = std::move(app); }
 
   // Origin, invoke key, access, family split, dispatch. Every call that passes the key check is
   // answered exactly once; one with a wrong key is dropped.
