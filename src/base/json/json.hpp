@@ -121,6 +121,8 @@ class JsonObject {
   [[nodiscard]] bool contains(std::string_view key) const { return find(key) != nullptr; }
   // Sets the member `key`, replacing an earlier value under the same key.
   JsonValue& insert_or_assign(std::string key, JsonValue value);
+  // An object of the given members put in key order; of members with equal keys the last one is kept.
+  [[nodiscard]] static JsonObject from_members(std::vector<JsonMember> members);
 
   [[nodiscard]] std::size_t size() const noexcept;
   [[nodiscard]] bool empty() const noexcept;

@@ -1,0 +1,192 @@
+#include "reminders/payloads/payloads.hpp"
+
+#include <array>
+#include <cstddef>
+#include <utility>
+
+namespace lintavel {
+namespace {
+
+// One field of a payload: its JSON key, how a value is taken into the record and whether it may be absent.
+template <typename Record>
+struct Field {
+  std::string_view key;
+  JsonStatus (*take)(const JsonValue&, Record&);
+  bool required;
+};
+
+template <typename Record, std::size_t N>
+struct PayloadShape {
+  std::string_view expectation;
+  std::string_view array_expectation;
+  std::array<Field<Record>, N> fields;  // in position order
+};
+
+template <typename T>
+JsonStatus assign(JsonResult<T> decoded, T& field) {
+  if (!decoded) return std::move(decoded).take_error();
+  field = std::move(decoded).value();
+  return {};
+}
+
+constexpr PayloadShape<DesktopTaskReminderPayload, 4> kTaskShape{
+    "struct DesktopTaskReminderPayload",
+    "struct DesktopTaskReminderPayload with 4 elements",
+    {{
+        {"id",
+         [](const JsonValue& v, DesktopTaskReminderPayload& p) { return assign(decode_string(v), p.id); },
+         true},
+        {"title",
+         [](const JsonValue& v, DesktopTaskReminderPayload& p) { return assign(decode_string(v), p.title); },
+         true},
+        {"body",
+         [](const JsonValue& v, DesktopTaskReminderPayload& p) { return assign(decode_string(v), p.body); },
+         true},
+        {"triggerAt",
+         [](const JsonValue& v, DesktopTaskReminderPayload& p) {
+           return assign(decode_i64(v), p.trigger_at);
+         },
+         true},
+    }},
+};
+
+constexpr PayloadShape<DesktopDailyReminderPayload, 4> kDailyShape{
+    "struct DesktopDailyReminderPayload",
+    "struct DesktopDailyReminderPayload with 4 elements",
+    {{
+        {"id",
+         [](const JsonValue& v, DesktopDailyReminderPayload& p) { return assign(decode_string(v), p.id); },
+         true},
+        {"title",
+         [](const JsonValue& v, DesktopDailyReminderPayload& p) { return assign(decode_string(v), p.title); },
+         true},
+        {"body",
+         [](const JsonValue& v, DesktopDailyReminderPayload& p) { return assign(decode_string(v), p.body); },
+         true},
+        {"nextTriggerAt",
+         [](const JsonValue& v, DesktopDailyReminderPayload& p) {
+           return assign(decode_i64(v), p.next_trigger_at);
+         },
+         true},
+    }},
+};
+
+constexpr PayloadShape<DesktopTaskReminderConfigPayload, 5> kConfigShape{
+    "struct DesktopTaskReminderConfigPayload",
+    "struct DesktopTaskReminderConfigPayload with 5 elements",
+    {{
+        {"taskId",
+         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
+           return assign(decode_string(v), p.task_id);
+         },
+         true},
+        {"enabled",
+         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
+           return assign(decode_bool(v), p.enabled);
+         },
+         true},
+        {"mode",
+         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
+           return assign(decode_string(v), p.mode);
+         },
+         true},
+        {"minutesBefore",
+         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
+           return assign(decode_i64(v), p.minutes_before);
+         },
+         true},
+        {"timeAt",
+         [](const JsonValue& v, DesktopTaskReminderConfigPayload& p) {
+           return assign(decode_optional_string(v), p.time_at);
+         },
+         false},
+    }},
+};
+
+// Members come in ascending key order (the object keeps them so); the first wrong value ends the read
+// before missing keys are looked for.
+template <typename Record, std::size_t N>
+JsonResult<Record> read_object(const JsonObject& object, const PayloadShape<Record, N>& shape) {
+  Record record{};
+  std::array<bool, N> seen{};
+  for (const auto& member : object) {
+    for (std::size_t index = 0; index < N; ++index) {
+      if (shape.fields[index].key != member.key) continue;
+      if (auto taken = shape.fields[index].take(member.value, record); !taken)
+        return std::move(taken).take_error();
+      seen[index] = true;
+      break;
+    }
+  }
+  for (std::size_t index = 0; index < N; ++index) {
+    if (shape.fields[index].required && !seen[index]) {
+      return JsonError{missing_field_message(shape.fields[index].key)};
+    }
+  }
+  return record;
+}
+
+// Fields by position; a wrong element is reported before a missing one, an overlong array last.
+template <typename Record, std::size_t N>
+JsonResult<Record> read_array(const JsonArray& array, const PayloadShape<Record, N>& shape) {
+  Record record{};
+  for (std::size_t index = 0; index < N; ++index) {
+    if (index >= array.size())
+      return JsonError{invalid_length_message(array.size(), shape.array_expectation)};
+    if (auto taken = shape.fields[index].take(array[index], record); !taken)
+      return std::move(taken).take_error();
+  }
+  if (array.size() > N) return JsonError{invalid_length_message(array.size(), kExpectFewerElements)};
+  return record;
+}
+
+template <typename Record, std::size_t N>
+JsonResult<Record> read_value(const JsonValue& value, const PayloadShape<Record, N>& shape) {
+  if (value.is_object()) return read_object(value.as_object(), shape);
+  if (value.is_array()) return read_array(value.as_array(), shape);
+  return JsonError{invalid_type_message(value, shape.expectation)};
+}
+
+}  // namespace
+
+std::string_view expect_task_reminder_payload() noexcept {
+  return kTaskShape.expectation;
+}
+std::string_view expect_daily_reminder_payload() noexcept {
+  return kDailyShape.expectation;
+}
+std::string_view expect_task_reminder_config_payload() noexcept {
+  return kConfigShape.expectation;
+}
+
+JsonResult<DesktopTaskReminderPayload> read_task_reminder_payload_object(const JsonObject& object) {
+  return read_object(object, kTaskShape);
+}
+JsonResult<DesktopTaskReminderPayload> read_task_reminder_payload_array(const JsonArray& array) {
+  return read_array(array, kTaskShape);
+}
+JsonResult<DesktopDailyReminderPayload> read_daily_reminder_payload_object(const JsonObject& object) {
+  return read_object(object, kDailyShape);
+}
+JsonResult<DesktopDailyReminderPayload> read_daily_reminder_payload_array(const JsonArray& array) {
+  return read_array(array, kDailyShape);
+}
+JsonResult<DesktopTaskReminderConfigPayload> read_task_reminder_config_payload_object(
+    const JsonObject& object) {
+  return read_object(object, kConfigShape);
+}
+JsonResult<DesktopTaskReminderConfigPayload> read_task_reminder_config_payload_array(const JsonArray& array) {
+  return read_array(array, kConfigShape);
+}
+
+JsonResult<DesktopTaskReminderPayload> read_task_reminder_payload(const JsonValue& value) {
+  return read_value(value, kTaskShape);
+}
+JsonResult<DesktopDailyReminderPayload> read_daily_reminder_payload(const JsonValue& value) {
+  return read_value(value, kDailyShape);
+}
+JsonResult<DesktopTaskReminderConfigPayload> read_task_reminder_config_payload(const JsonValue& value) {
+  return read_value(value, kConfigShape);
+}
+
+}  // namespace lintavel
