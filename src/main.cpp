@@ -1,7 +1,14 @@
-// Process entry of Lintavel Desktop.
-#include <cstdio>
+// Process entry of Lintavel Desktop: the run step is the whole life of the process.
+#include "app/startup/startup.hpp"
 
-int main() {
-  std::puts("Lintavel 0.17.3");
-  return 0;
-}
+#ifndef LINTAVEL_WEB_APP_ORIGIN
+#error "LINTAVEL_WEB_APP_ORIGIN names the web application's origin of this executable"
+#endif
+
+namespace {
+
+[[noreturn]] void launch_application() { lintavel::run(lintavel::LaunchSettings{LINTAVEL_WEB_APP_ORIGIN}); }
+
+}  // namespace
+
+int main() { launch_application(); }

@@ -69,6 +69,10 @@ class IpcResponder {
 
 using IpcRequestHandler = std::function<void(const ShellHandle&, IpcRequest, IpcResponder)>;
 
+// The name of the script message handler registered on every web view: pages reach it as
+// window.webkit.messageHandlers.ipc.postMessage(text).
+inline constexpr const char* host_message_handler_name = "ipc";
+
 // One text a page posted with window.ipc.postMessage.
 struct HostMessage {
   WebViewLabels labels;

@@ -47,7 +47,9 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
     while (!input.empty() && is_c0_control_or_space(input.front())) input.remove_prefix(1);
     while (!input.empty() && is_c0_control_or_space(input.back())) input.remove_suffix(1);
   }
-  if (input.find_first_of("\t\n\r") == std::string_view::npos) return input;
+  bool has_tab_or_newline = false;
+  for (const char c : input) has_tab_or_newline = has_tab_or_newline || c == '\t' || c == '\n' || c == '\r';
+  if (!has_tab_or_newline) return input;
   storage.clear();
   storage.reserve(input.size());
   for (const char c : input) {
@@ -64,7 +66,11 @@ std::string_view clean_input(std::string_view input, bool trim, std::string& sto
 class UrlParser {
  public:
   UrlParser(std::string_view input, WebUrl& url, const WebUrl* base, std::optional<UrlParserState> override)
-      : input_(input), url_(url), base_(base), override_(override) {}
+      : input_(input),
+        url_(url),
+        base_(base),
+        override_(override),
+        special_(is_special_scheme(url.scheme())) {}
 
   [[nodiscard]] Status run();
 
@@ -86,7 +92,12 @@ class UrlParser {
   [[nodiscard]] std::string_view from_pointer() const noexcept {
     return at_eof() ? std::string_view() : input_.substr(static_cast<std::size_t>(pointer_));
   }
-  [[nodiscard]] bool url_is_special() const noexcept { return is_special_scheme(url_.scheme_); }
+  // Whether url's scheme is special, kept up to date by set_scheme (asked for almost every code point).
+  [[nodiscard]] bool url_is_special() const noexcept { return special_; }
+  void set_scheme(std::string_view scheme) {
+    url_.scheme_ = scheme;
+    special_ = is_special_scheme(url_.scheme_);
+  }
   [[nodiscard]] static Error failure() { return make_error(std::string(kInvalid)); }
 
   // Path list operations on the serialised path.
@@ -127,6 +138,7 @@ class UrlParser {
   WebUrl& url_;
   const WebUrl* base_;
   std::optional<UrlParserState> override_;
+  bool special_;
   std::ptrdiff_t pointer_ = 0;
   std::string buffer_;
   bool at_sign_seen_ = false;
@@ -161,7 +173,7 @@ Status UrlParser::run() {
             if ((url_.has_credentials() || url_.port_) && buffer_ == "file") return {};
             if (url_.scheme_ == "file" && url_.host_kind_ == HostKind::empty) return {};
           }
-          url_.scheme_ = buffer_;
+          set_scheme(buffer_);
           if (override_) {
             if (url_.port_ && url_.port_ == default_port_for_scheme(url_.scheme_)) url_.port_.reset();
             return {};
@@ -193,7 +205,7 @@ Status UrlParser::run() {
       case State::no_scheme:
         if (base_ == nullptr || (base_->opaque_path_ && (eof || c != '#'))) return failure();
         if (base_->opaque_path_ && c == '#') {
-          url_.scheme_ = base_->scheme_;
+          set_scheme(base_->scheme_);
           url_.path_ = base_->path_;
           url_.opaque_path_ = true;
           url_.query_ = base_->query_;
@@ -228,7 +240,7 @@ Status UrlParser::run() {
         break;
 
       case State::relative:
-        url_.scheme_ = base_->scheme_;
+        set_scheme(base_->scheme_);
         if (!eof && (c == '/' || (url_is_special() && c == '\\'))) {
           state = State::relative_slash;
         } else {
@@ -359,7 +371,7 @@ Status UrlParser::run() {
         break;
 
       case State::file:
-        url_.scheme_ = "file";
+        set_scheme("file");
         url_.host_kind_ = HostKind::empty;
         url_.host_.clear();
         if (!eof && (c == '/' || c == '\\')) {

@@ -44,6 +44,7 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad)
 std::string_view to_scalar_values(std::string_view input, std::string& storage) {
   std::size_t i = 0;
   std::size_t bad = 0;
+  while (i < input.size() && static_cast<unsigned char>(input[i]) < 0x80) ++i;
   while (i < input.size()) {
     const std::size_t n = sequence_length(input, i, bad);
     if (n == 0) break;
