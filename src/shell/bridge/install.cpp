@@ -40,7 +40,7 @@ class ShellWebViews final : public WebViewAccess {
 struct InstalledBridge {
   InstalledBridge(InvokeKey key, PageBridgeOptions options)
       : scripts(key, std::move(options.scripts)),
-        bridge(std::move(key), std::move(options.access), std::move(options.dispatcher), web_views, nullptr) {
+        bridge(std::move(key), std::move(options.dispatcher), web_views) {
     auto event_family = std::make_unique<EventFamily>(web_views);
     events = event_family.get();
     bridge.add_family(std::make_unique<NotificationFamily>([this]() -> std::shared_ptr<NotificationService> {
@@ -54,6 +54,9 @@ struct InstalledBridge {
     if (!web_views.handle()) {
       web_views.attach(handle);
       bridge.set_app(web_views.handle());
+    }
+    if (!bridge.has_access_authority()) {
+      bridge.set_access_authority(get_state<SharedAccessAuthority>(handle));
     }
   }
 

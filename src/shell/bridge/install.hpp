@@ -9,8 +9,9 @@
 
 namespace lintavel {
 
+// The access policy is read from the shell's managed state: the SharedAccessAuthority that start-up
+// registers (manage_state) once the built-in context exists. While there is none, every call is refused.
 struct PageBridgeOptions {
-  AccessCheck access;              // the access policy's decision (resolve_access)
   CommandDispatcher dispatcher;    // the application's commands (dispatch_command)
   BridgeScriptSettings scripts;    // the platform's page-side forms
   WindowControls window_controls;  // maximise and drag, where the platform offers them
