@@ -7,8 +7,12 @@
 
 namespace {
 
-[[noreturn]] void launch_application() { lintavel::run(lintavel::LaunchSettings{LINTAVEL_WEB_APP_ORIGIN}); }
+[[noreturn]] void launch_application() {
+  lintavel::run(LINTAVEL_WEB_APP_ORIGIN);
+}
 
 }  // namespace
 
-int main() { launch_application(); }
+int main() {
+  launch_application();
+}

@@ -19,8 +19,8 @@ class ManagedState {
   [[nodiscard]] Status manage(std::shared_ptr<T> object) {
     std::lock_guard lock(mutex_);
     // typeid drops const: a `const T` and a `T` are the same entry.
-    auto [it, inserted] =
-        objects_.try_emplace(std::type_index(typeid(T)), std::const_pointer_cast<std::remove_cv_t<T>>(std::move(object)));
+    auto [it, inserted] = objects_.try_emplace(
+        std::type_index(typeid(T)), std::const_pointer_cast<std::remove_cv_t<T>>(std::move(object)));
     if (!inserted) {
       return make_error(std::string("state for type '") + typeid(T).name() + "' is already managed");
     }

@@ -144,7 +144,7 @@ void set_tray_menu(TraySpec& spec, TrayMenu menu) {
 void set_tray_tooltip(TraySpec& spec, std::string tooltip) {
   spec.tooltip = std::move(tooltip);
 }
-void set_tray_icon(TraySpec& spec, RgbaImage icon) {
+void set_tray_icon(TraySpec& spec, TrayPicture icon) {
   spec.icon = std::move(icon);
 }
 void set_tray_menu_on_left_click(TraySpec& spec, bool on_left_click) {

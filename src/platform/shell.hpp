@@ -132,7 +132,7 @@ void evaluate_script(const ShellHandle& handle, std::string_view webview_label, 
 [[nodiscard]] TraySpec new_tray_spec(std::string id);
 void set_tray_menu(TraySpec& spec, TrayMenu menu);
 void set_tray_tooltip(TraySpec& spec, std::string tooltip);
-void set_tray_icon(TraySpec& spec, RgbaImage icon);
+void set_tray_icon(TraySpec& spec, TrayPicture icon);
 void set_tray_menu_on_left_click(TraySpec& spec, bool on_left_click);
 void set_tray_menu_handler(TraySpec& spec, TrayMenuHandler handler);
 // Main thread only. The icon stays until the process ends.

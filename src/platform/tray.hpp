@@ -13,7 +13,7 @@ namespace lintavel {
 class ShellHandle;
 
 // Straight (not premultiplied) RGBA, rows top to bottom, 4 bytes a pixel.
-struct RgbaImage {
+struct TrayPicture {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::vector<std::uint8_t> pixels;
@@ -46,7 +46,7 @@ struct TraySpec {
   std::string id;
   std::optional<TrayMenu> menu;
   std::optional<std::string> tooltip;
-  std::optional<RgbaImage> icon;
+  std::optional<TrayPicture> icon;
   bool menu_on_left_click = true;
   TrayMenuHandler menu_handler;
 };

@@ -16,10 +16,14 @@ struct DesktopReminderScheduler {};
 }
 
 // Fills the table from the reminders file.
-[[nodiscard]] inline Status load_reminders(const ShellHandle&) { return ok_status(); }
+[[nodiscard]] inline Status load_reminders(const ShellHandle&) {
+  return ok_status();
+}
 
 // Starts the reminder thread with a copy of the handle.
-[[nodiscard]] inline Status start_reminder_thread(const ShellHandle&) { return ok_status(); }
+[[nodiscard]] inline Status start_reminder_thread(const ShellHandle&) {
+  return ok_status();
+}
 
 // Wires the page bridge and the command dispatcher into the builder.
 inline void install_page_bridge(ShellBuilder&) {}

@@ -25,13 +25,13 @@ Result<TrayMenu> build_tray_menu(const ShellApp& app) {
 
 }  // namespace
 
-Status create_tray(const ShellApp& app, RgbaImage icon) {
+Status create_tray(const ShellApp& app, const RgbaImage& icon) {
   auto menu = build_tray_menu(app);
   if (!menu) return std::move(menu).take_error();
   auto spec = new_tray_spec(std::string(tray_id));
   set_tray_menu(spec, std::move(menu).value());
   set_tray_tooltip(spec, "Lintavel");
-  set_tray_icon(spec, std::move(icon));
+  set_tray_icon(spec, TrayPicture{icon.width, icon.height, {icon.rgba.begin(), icon.rgba.end()}});
   set_tray_menu_on_left_click(spec, true);
   set_tray_menu_handler(spec, &on_tray_menu_event);
   return build_tray(std::move(spec), app);
