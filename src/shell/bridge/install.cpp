@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/json/json.hpp"
+#include "config/context/built_in_context.hpp"
 #include "shell/bridge/families/event_family.hpp"
 #include "shell/bridge/families/notification_family.hpp"
 #include "shell/bridge/host_message.hpp"
@@ -56,7 +57,12 @@ struct InstalledBridge {
       bridge.set_app(web_views.handle());
     }
     if (!bridge.has_access_authority()) {
-      bridge.set_access_authority(get_state<SharedAccessAuthority>(handle));
+      if (auto shared = get_state<SharedAccessAuthority>(handle)) {
+        bridge.set_access_authority(std::move(shared));
+      } else if (auto context = get_state<const BuiltInContext>(handle)) {
+        // The context never changes after start, so one copy of its authority behind our lock serves.
+        bridge.set_access_authority(std::make_shared<const SharedAccessAuthority>(context->authority));
+      }
     }
   }
 

@@ -9,8 +9,9 @@
 
 namespace lintavel {
 
-// The access policy is read from the shell's managed state: the SharedAccessAuthority that start-up
-// registers (manage_state) once the built-in context exists. While there is none, every call is refused.
+// The access policy is read from the shell's managed state at the first call: a SharedAccessAuthority
+// when start-up registered one, else the authority of the managed BuiltInContext. While there is
+// neither, every call is refused.
 struct PageBridgeOptions {
   CommandDispatcher dispatcher;    // the application's commands (dispatch_command)
   BridgeScriptSettings scripts;    // the platform's page-side forms
