@@ -58,10 +58,13 @@ def main():
         if mode == "bench":
             e2e.wait_until(lambda: reports, timeout=600, what="the round-trip measurements")
             print(json.dumps(reports[0]))
-            invoke, plain = reports[0]["invoke"], reports[0]["fetch"]
-            print(f"invoke median {invoke['median']:.3f} ms p99 {invoke['p99']:.3f} ms; "
-                  f"plain fetch median {plain['median']:.3f} ms p99 {plain['p99']:.3f} ms; "
-                  f"median ratio {invoke['median'] / plain['median']:.2f}")
+            invoke, plain, headed = reports[0]["invoke"], reports[0]["fetch"], reports[0]["headed"]
+            for name, figures in (("invoke", invoke), ("plain fetch", plain), ("fetch with the headers", headed)):
+                print(f"{name}: mean {figures['mean']:.3f} ms, batch median {figures['median']:.3f} ms, "
+                      f"batch p99 {figures['p99']:.3f} ms")
+            for name, base in (("plain fetch", plain), ("fetch with the headers", headed)):
+                print(f"invoke / {name}: means {invoke['mean'] / base['mean']:.2f}, "
+                      f"medians {invoke['median'] / base['median']:.2f}")
             return 0
         e2e.wait_until(lambda: len(reports) >= 2, timeout=60, what="both fixture pages to report")
         failed = 0
