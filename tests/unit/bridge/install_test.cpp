@@ -37,6 +37,14 @@ struct InstalledShell {
     shell->run_pending();
   }
 
+  // Closing the window lets go of the handle its spec holds, so the shell can end.
+  ~InstalledShell() {
+    shell->request_close("main");
+    shell->run_pending();
+  }
+  InstalledShell(const InstalledShell&) = delete;
+  InstalledShell& operator=(const InstalledShell&) = delete;
+
   // The key as the page holds it, read from the request-sender script the window received.
   std::string key() {
     const std::string& sender = shell->window("main")->document_scripts.at(2);
