@@ -5,6 +5,7 @@
 
 #include "base/result.hpp"
 #include "platform/shell.hpp"
+#include "shell/bridge/install.hpp"
 
 namespace lintavel {
 
@@ -26,6 +27,12 @@ struct DesktopReminderScheduler {};
 }
 
 // Wires the page bridge and the command dispatcher into the builder.
-inline void install_page_bridge(ShellBuilder&) {}
+inline void install_page_bridge(ShellBuilder& builder) {
+  PageBridgeOptions options;
+  options.dispatcher = &dispatch_command;
+  if (auto installed = install_page_bridge(builder, std::move(options)); !installed) {
+    exit_fatally("failed to make the invoke key: " + installed.error());
+  }
+}
 
 }  // namespace lintavel

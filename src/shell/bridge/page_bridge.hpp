@@ -1,0 +1,80 @@
+// The shell side of the page bridge: the route that every page call takes, and its collaborators.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/url/web_url.hpp"
+#include "config/access/access_authority.hpp"
+#include "shell/bridge/callback_script.hpp"
+#include "shell/bridge/invoke_key.hpp"
+#include "shell/bridge/ipc_request.hpp"
+#include "shell/command/command_call.hpp"
+
+namespace lintavel {
+
+// What the bridge needs of the web views; the platform layer provides it, tests record it.
+class WebViewAccess {
+ public:
+  virtual ~WebViewAccess() = default;
+  [[nodiscard]] virtual bool web_view_exists(std::string_view webview_label) const = 0;
+  // Runs `script` in the web view's current document; a web view that is gone ignores it.
+  virtual void evaluate_script(std::string_view webview_label, std::string script) = 0;
+};
+
+// One of the shell's own command families ("plugin:<name>|<command>").
+class CommandFamily {
+ public:
+  virtual ~CommandFamily() = default;
+  [[nodiscard]] virtual std::string_view name() const = 0;
+  // The reply, or nothing when the family has no such command.
+  [[nodiscard]] virtual std::optional<CommandReply> handle(std::string_view command,
+                                                           const CommandCall& call) = 0;
+};
+
+// How the route answers a call: once, or never (a dropped call).
+struct RouteReply {
+  std::function<void(CommandReply)> answer;
+  std::function<void()> drop;
+};
+
+// The local origin of the shell's own pages.
+[[nodiscard]] const WebUrl& local_origin_url();
+
+class PageBridge {
+ public:
+  PageBridge(InvokeKey key, CommandDispatcher dispatcher, WebViewAccess& web_views);
+
+  void add_family(std::unique_ptr<CommandFamily> family);
+  // The running application, handed to every call; known once the shell exists.
+  void set_app(std::shared_ptr<const ShellHandle> app) { app_ = std::move(app); }
+  // The access policy. Until it is set every call is refused.
+  void set_access_authority(std::shared_ptr<const SharedAccessAuthority> authority) {
+    authority_ = std::move(authority);
+  }
+  [[nodiscard]] bool has_access_authority() const noexcept { return authority_ != nullptr; }
+
+  // Origin, invoke key, access, family split, dispatch. Every call that passes the key check is
+  // answered exactly once; one with a wrong key is dropped.
+  void route_command_call(IncomingCall call, RouteReply reply);
+
+  [[nodiscard]] ChannelDataIpcQueue& channels() noexcept { return channels_; }
+  [[nodiscard]] WebViewAccess& web_views() noexcept { return web_views_; }
+
+ private:
+  [[nodiscard]] CommandReply run_admitted(const CommandTarget& target, const CommandCall& call);
+
+  InvokeKey key_;
+  std::shared_ptr<const SharedAccessAuthority> authority_;
+  CommandDispatcher dispatcher_;
+  WebViewAccess& web_views_;
+  std::shared_ptr<const ShellHandle> app_;
+  std::vector<std::unique_ptr<CommandFamily>> families_;
+  ChannelDataIpcQueue channels_;
+};
+
+}  // namespace lintavel
