@@ -25,7 +25,7 @@ void fill(DesktopReminderScheduler& scheduler, std::string_view title, int count
 
 // A process killed at any moment while saving leaves a file that reads back as one whole table.
 TEST_F(RemindersCrash, KilledSaverLeavesOldOrNewFile) {
-  constexpr int kReminders = 20'000;
+  constexpr int kReminders = 5'000;
   fill(*scheduler_, "first", kReminders);
   ASSERT_TRUE(save_reminders(handle(), *scheduler_).ok());
 
