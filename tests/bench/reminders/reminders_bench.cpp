@@ -36,9 +36,11 @@ struct Bench {
     auto table = scheduler->table().lock();
     for (int i = 0; i < kReminders; ++i) {
       std::string id = "task-" + std::to_string(i);
-      (**table)[id] = DesktopReminder{.id = id, .title = "یادآوری کار " + std::to_string(i),
-                                      .body = "Body of the reminder", .trigger_at = kNow + 3'600'000 + i,
-                                      .repeats_daily = i % 4 == 0};
+      (*table)->insert_or_replace(DesktopReminder{.id = id,
+                                                  .title = "یادآوری کار " + std::to_string(i),
+                                                  .body = "Body of the reminder",
+                                                  .trigger_at = kNow + 3'600'000 + i,
+                                                  .repeats_daily = i % 4 == 0});
     }
   }
   ~Bench() {
@@ -49,9 +51,10 @@ struct Bench {
 
 void BM_TickNothingDue(benchmark::State& state) {
   Bench bench;
-  const ReminderTickServices services{.clock = [] { return kNow; },
-                                      .save = [] { return ok_status(); },
-                                      .notify = [](const std::string&, const std::string&) { return ok_status(); }};
+  const ReminderTickServices services{
+      .clock = [] { return kNow; },
+      .save = [] { return ok_status(); },
+      .notify = [](const std::string&, const std::string&) { return ok_status(); }};
   for (auto _ : state) process_due_reminders(*bench.scheduler, services);
 }
 BENCHMARK(BM_TickNothingDue)->Unit(benchmark::kMillisecond);
@@ -80,7 +83,8 @@ void BM_ScheduleCommand(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(schedule_desktop_task_reminder(
         bench.shell->handle(), *bench.scheduler,
-        DesktopTaskReminderPayload{.id = "task-7", .title = "t", .body = "b", .trigger_at = kNow + 1}, clock));
+        DesktopTaskReminderPayload{.id = "task-7", .title = "t", .body = "b", .trigger_at = kNow + 1},
+        clock));
   }
 }
 BENCHMARK(BM_ScheduleCommand)->Unit(benchmark::kMillisecond);

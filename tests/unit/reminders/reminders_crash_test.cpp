@@ -18,8 +18,8 @@ void fill(DesktopReminderScheduler& scheduler, std::string_view title, int count
   (*table)->clear();
   for (int i = 0; i < count; ++i) {
     std::string id = "reminder-" + std::to_string(i);
-    (**table)[id] = DesktopReminder{
-        .id = id, .title = std::string(title), .body = "body", .trigger_at = i, .repeats_daily = i % 2 == 0};
+    (*table)->insert_or_replace(DesktopReminder{
+        .id = id, .title = std::string(title), .body = "body", .trigger_at = i, .repeats_daily = i % 2 == 0});
   }
 }
 

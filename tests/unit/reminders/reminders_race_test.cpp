@@ -36,10 +36,11 @@ TEST_F(RemindersRace, CommandsAndTicksShareOneTable) {
                       DesktopTaskReminderPayload{.id = id, .title = "t", .body = "b", .trigger_at = now + 1})
                       .ok());
     } else if (i % 3 == 1) {
-      ASSERT_TRUE(schedule_desktop_daily_reminder(
-                      shell, *scheduler_,
-                      DesktopDailyReminderPayload{.id = id, .title = "t", .body = "b", .next_trigger_at = now - 5})
-                      .ok());
+      ASSERT_TRUE(
+          schedule_desktop_daily_reminder(
+              shell, *scheduler_,
+              DesktopDailyReminderPayload{.id = id, .title = "t", .body = "b", .next_trigger_at = now - 5})
+              .ok());
     } else {
       ASSERT_TRUE(cancel_desktop_reminder(shell, *scheduler_, id).ok());
     }
