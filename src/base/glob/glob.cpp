@@ -1,0 +1,151 @@
+#include "base/glob/glob.hpp"
+
+#include "base/utf8/utf8.hpp"
+
+namespace lintavel {
+
+namespace {
+
+[[nodiscard]] bool is_separator(char32_t c) {
+  return c == U'/' || c == U'\\';
+}
+
+// Literal comparison with the two separators counting as one character.
+[[nodiscard]] bool same_char(char32_t a, char32_t b) {
+  return a == b || (is_separator(a) && is_separator(b));
+}
+
+}  // namespace
+
+Result<GlobPattern> compile_glob_pattern(std::string_view pattern) {
+  const std::u32string chars = decode_utf8(pattern);
+  GlobPattern compiled;
+  compiled.text_ = std::string(pattern);
+  using Kind = GlobPattern::Kind;
+  std::size_t i = 0;
+  while (i < chars.size()) {
+    const char32_t c = chars[i];
+    if (c == U'?') {
+      compiled.tokens_.push_back({Kind::any_char, 0, {}});
+      ++i;
+    } else if (c == U'*') {
+      std::size_t run = 0;
+      while (i + run < chars.size() && chars[i + run] == U'*') {
+        ++run;
+      }
+      if (run == 1) {
+        compiled.tokens_.push_back({Kind::any_run, 0, {}});
+        i += 1;
+        continue;
+      }
+      const bool starts_part = i == 0 || is_separator(chars[i - 1]);
+      const std::size_t after = i + run;
+      if (run > 2 || !starts_part || (after < chars.size() && !is_separator(chars[after]))) {
+        return make_error("invalid glob pattern \"" + std::string(pattern) +
+                          "\": \"**\" must stand alone between separators");
+      }
+      compiled.tokens_.push_back({Kind::any_parts, 0, {}});
+      // The separator after "**" belongs to it, so "a/**/b" also matches "a/b".
+      i = after < chars.size() ? after + 1 : after;
+    } else if (c == U'[') {
+      std::size_t j = i + 1;
+      const bool negated = j < chars.size() && chars[j] == U'!';
+      if (negated) {
+        ++j;
+      }
+      // A "]" right after the opening is a member, not the end.
+      std::size_t close = j + 1;
+      while (close < chars.size() && chars[close] != U']') {
+        ++close;
+      }
+      if (j >= chars.size() || close >= chars.size()) {
+        return make_error("invalid glob pattern \"" + std::string(pattern) + "\": unclosed \"[\"");
+      }
+      GlobPattern::Token token{negated ? Kind::any_except : Kind::any_within, 0, {}};
+      std::size_t k = j;
+      while (k < close) {
+        if (k + 2 < close && chars[k + 1] == U'-') {
+          token.ranges.push_back({chars[k], chars[k + 2]});
+          k += 3;
+        } else {
+          token.ranges.push_back({chars[k], chars[k]});
+          k += 1;
+        }
+      }
+      compiled.tokens_.push_back(std::move(token));
+      i = close + 1;
+    } else {
+      compiled.tokens_.push_back({Kind::literal, c, {}});
+      ++i;
+    }
+  }
+  return compiled;
+}
+
+bool GlobPattern::matches(std::string_view text) const {
+  const std::u32string chars = decode_utf8(text);
+  return match_from(0, chars, 0);
+}
+
+bool GlobPattern::match_from(std::size_t token, std::u32string_view text, std::size_t pos) const {
+  for (; token < tokens_.size(); ++token) {
+    const Token& t = tokens_[token];
+    switch (t.kind) {
+      case Kind::literal:
+        if (pos >= text.size() || !same_char(t.literal, text[pos])) {
+          return false;
+        }
+        ++pos;
+        break;
+      case Kind::any_char:
+        if (pos >= text.size()) {
+          return false;
+        }
+        ++pos;
+        break;
+      case Kind::any_within:
+      case Kind::any_except: {
+        if (pos >= text.size()) {
+          return false;
+        }
+        const char32_t c = text[pos];
+        bool member = false;
+        for (const ClassRange& range : t.ranges) {
+          if (range.first == range.last ? same_char(range.first, c) : (c >= range.first && c <= range.last)) {
+            member = true;
+            break;
+          }
+        }
+        if (member == (t.kind == Kind::any_except)) {
+          return false;
+        }
+        ++pos;
+        break;
+      }
+      case Kind::any_run:
+        for (std::size_t end = text.size() + 1; end-- > pos;) {
+          if (match_from(token + 1, text, end)) {
+            return true;
+          }
+        }
+        return false;
+      case Kind::any_parts:
+        if (token + 1 == tokens_.size()) {
+          return true;
+        }
+        // Nothing, or whole parts each closed by a separator.
+        if (match_from(token + 1, text, pos)) {
+          return true;
+        }
+        for (std::size_t end = pos; end < text.size(); ++end) {
+          if (is_separator(text[end]) && match_from(token + 1, text, end + 1)) {
+            return true;
+          }
+        }
+        return false;
+    }
+  }
+  return pos == text.size();
+}
+
+}  // namespace lintavel

@@ -1,0 +1,45 @@
+// Glob patterns over labels (window and web-view labels of the access policy), compiled once, matched often.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace lintavel {
+
+// A compiled glob: literals match case-sensitively, "/" and "\" count as the same character, "?" is one
+// character, "*" any run, "[...]" / "[!...]" a class, and "**" alone between separators any run of whole
+// parts. A match must use up both the pattern and the text.
+class GlobPattern {
+ public:
+  [[nodiscard]] bool matches(std::string_view text) const;
+  // The text the pattern was compiled from.
+  [[nodiscard]] const std::string& text() const noexcept { return text_; }
+
+ private:
+  friend Result<GlobPattern> compile_glob_pattern(std::string_view pattern);
+
+  enum class Kind : std::uint8_t { literal, any_char, any_run, any_parts, any_within, any_except };
+  struct ClassRange {
+    char32_t first;
+    char32_t last;
+  };
+  struct Token {
+    Kind kind;
+    char32_t literal = 0;
+    std::vector<ClassRange> ranges;  // for the two class kinds
+  };
+
+  [[nodiscard]] bool match_from(std::size_t token, std::u32string_view text, std::size_t pos) const;
+
+  std::string text_;
+  std::vector<Token> tokens_;
+};
+
+// Compiles `pattern` (UTF-8). Fails for an unclosed class or a "**" that is not a whole part.
+[[nodiscard]] Result<GlobPattern> compile_glob_pattern(std::string_view pattern);
+
+}  // namespace lintavel

@@ -1,0 +1,60 @@
+// One URL Pattern component compiled for matching: fixed text and wildcards by a small matcher of our own,
+// components with custom regexp groups by std::regex.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "base/urlpattern/pattern_parser.hpp"
+
+namespace lintavel::urlpattern {
+
+// What one group captured: [begin, end) of the input, or nothing when its optional part was skipped.
+struct GroupSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  bool matched = false;
+};
+
+class ComponentMatcher {
+ public:
+  // Compiles a part list; fails when a custom regexp group is not a valid regular expression.
+  [[nodiscard]] static Result<ComponentMatcher> compile(const std::vector<Part>& parts,
+                                                        const PatternOptions& options);
+
+  // Matches the whole of `input`. On success `groups` (if given) holds one span per group, in order.
+  [[nodiscard]] bool match(std::string_view input, std::vector<GroupSpan>* groups) const;
+
+  [[nodiscard]] std::size_t group_count() const noexcept { return group_count_; }
+  [[nodiscard]] bool uses_regexp() const noexcept { return regexp_ != nullptr; }
+
+ private:
+  enum class Kind : std::uint8_t { fixed_text, segment_wildcard, full_wildcard };
+  struct Step {
+    Kind kind = Kind::fixed_text;
+    PartModifier modifier = PartModifier::none;
+    std::string value;  // the fixed text
+    std::string prefix;
+    std::string suffix;
+    std::size_t group = 0;
+  };
+  class Run;
+
+  std::vector<Step> steps_;
+  std::string delimiter_;
+  bool ignore_case_ = false;
+  std::size_t group_count_ = 0;
+  // Whole-text shortcuts for the common shapes: only fixed text, or one bare "*".
+  bool all_fixed_ = false;
+  bool lone_full_wildcard_ = false;
+  std::string fixed_text_;
+  std::shared_ptr<const std::regex> regexp_;
+};
+
+}  // namespace lintavel::urlpattern

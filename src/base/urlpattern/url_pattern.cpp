@@ -1,0 +1,485 @@
+#include "base/urlpattern/url_pattern.hpp"
+
+#include <array>
+
+#include "base/url/web_url.hpp"
+#include "base/urlpattern/canonicalize.hpp"
+#include "base/urlpattern/component.hpp"
+#include "base/urlpattern/pattern_parser.hpp"
+
+namespace lintavel {
+
+namespace {
+
+using urlpattern::CompiledComponent;
+
+enum Component : std::size_t { kProtocol, kUsername, kPassword, kHostname, kPort, kPathname, kSearch, kHash };
+constexpr std::size_t kComponentCount = 8;
+
+// Whether an init record is processed to become a pattern or to be matched as a URL.
+enum class InitType : std::uint8_t { pattern, url };
+
+std::array<std::optional<std::string>*, kComponentCount> slots(UrlPatternInit& init) {
+  return {&init.protocol, &init.username, &init.password, &init.hostname,
+          &init.port,     &init.pathname, &init.search,   &init.hash};
+}
+
+std::string process_base_url_string(std::string_view input, InitType type) {
+  if (type != InitType::pattern) {
+    return std::string(input);
+  }
+  return urlpattern::escape_pattern_string(input);
+}
+
+bool is_absolute_pathname(std::string_view input, InitType type) {
+  if (input.empty()) {
+    return false;
+  }
+  if (input[0] == '/') {
+    return true;
+  }
+  if (type == InitType::url || input.size() < 2) {
+    return false;
+  }
+  return (input[0] == '\\' || input[0] == '{') && input[1] == '/';
+}
+
+Result<std::string> process_pathname(std::string_view value, std::string_view protocol, InitType type) {
+  if (type == InitType::pattern) {
+    return std::string(value);
+  }
+  if (protocol.empty() || is_special_scheme(protocol)) {
+    return urlpattern::canonicalize_pathname(value);
+  }
+  return urlpattern::canonicalize_opaque_pathname(value);
+}
+
+// The standard's "process a URLPatternInit"; `empty_defaults` starts every component as the empty text,
+// as matching does.
+Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, bool empty_defaults) {
+  UrlPatternInit result;
+  if (empty_defaults) {
+    for (std::optional<std::string>* slot : slots(result)) {
+      *slot = std::string();
+    }
+  }
+  std::optional<WebUrl> base;
+  if (init.base_url) {
+    Result<WebUrl> parsed = parse_web_url(*init.base_url);
+    if (!parsed) {
+      return make_error("invalid URL pattern: bad base URL \"" + *init.base_url + "\"");
+    }
+    base = std::move(parsed).value();
+    if (!init.protocol) {
+      result.protocol = process_base_url_string(base->scheme(), type);
+    }
+    if (type != InitType::pattern && !init.protocol && !init.hostname && !init.port && !init.username) {
+      result.username = process_base_url_string(base->username(), type);
+    }
+    if (type != InitType::pattern && !init.protocol && !init.hostname && !init.port && !init.username &&
+        !init.password) {
+      result.password = process_base_url_string(base->password(), type);
+    }
+    if (!init.protocol && !init.hostname) {
+      result.hostname = process_base_url_string(base->hostname(), type);
+    }
+    if (!init.protocol && !init.hostname && !init.port) {
+      result.port = base->port();
+    }
+    if (!init.protocol && !init.hostname && !init.port && !init.pathname) {
+      result.pathname = process_base_url_string(base->pathname(), type);
+    }
+    if (!init.protocol && !init.hostname && !init.port && !init.pathname && !init.search) {
+      result.search = process_base_url_string(base->query().value_or(""), type);
+    }
+    if (!init.protocol && !init.hostname && !init.port && !init.pathname && !init.search && !init.hash) {
+      result.hash = process_base_url_string(base->fragment().value_or(""), type);
+    }
+  }
+  const auto assign = [](std::optional<std::string>& slot, Result<std::string> value) -> Status {
+    if (!value) {
+      return std::move(value).take_error();
+    }
+    slot = std::move(value).value();
+    return ok_status();
+  };
+  if (init.protocol) {
+    std::string_view stripped = *init.protocol;
+    if (stripped.ends_with(':')) {
+      stripped.remove_suffix(1);
+    }
+    Status status =
+        assign(result.protocol, type == InitType::pattern ? Result<std::string>(std::string(stripped))
+                                                          : urlpattern::canonicalize_protocol(stripped));
+    if (!status) {
+      return std::move(status).take_error();
+    }
+  }
+  if (init.username) {
+    Status status = assign(result.username, type == InitType::pattern
+                                                ? Result<std::string>(*init.username)
+                                                : urlpattern::canonicalize_username(*init.username));
+    if (!status) {
+      return std::move(status).take_error();
+    }
+  }
+  if (init.password) {
+    Status status = assign(result.password, type == InitType::pattern
+                                                ? Result<std::string>(*init.password)
+                                                : urlpattern::canonicalize_password(*init.password));
+    if (!status) {
+      return std::move(status).take_error();
+    }
+  }
+  const std::string protocol = result.protocol.value_or("");
+  if (init.hostname) {
+    Status status = assign(result.hostname, type == InitType::pattern ? Result<std::string>(*init.hostname)
+                                                                      : urlpattern::canonicalize_hostname(
+                                                                            *init.hostname, protocol));
+    if (!status) {
+      return std::move(status).take_error();
+    }
+  }
+  if (init.port) {
+    Status status =
+        assign(result.port, type == InitType::pattern ? Result<std::string>(*init.port)
+                                                      : urlpattern::canonicalize_port(*init.port, protocol));
+    if (!status) {
+      return std::move(status).take_error();
+    }
+  }
+  if (init.pathname) {
+    std::string pathname = *init.pathname;
+    if (base && !base->has_opaque_path() && !is_absolute_pathname(pathname, type)) {
+      const std::string base_path = process_base_url_string(base->pathname(), type);
+      const std::size_t slash = base_path.rfind('/');
+      if (slash != std::string::npos) {
+        pathname = base_path.substr(0, slash + 1) + pathname;
+      }
+    }
+    Status status = assign(result.pathname, process_pathname(pathname, protocol, type));
+    if (!status) {
+      return std::move(status).take_error();
+    }
+  }
+  if (init.search) {
+    std::string_view stripped = *init.search;
+    if (stripped.starts_with('?')) {
+      stripped.remove_prefix(1);
+    }
+    Status status =
+        assign(result.search, type == InitType::pattern ? Result<std::string>(std::string(stripped))
+                                                        : urlpattern::canonicalize_search(stripped));
+    if (!status) {
+      return std::move(status).take_error();
+    }
+  }
+  if (init.hash) {
+    std::string_view stripped = *init.hash;
+    if (stripped.starts_with('#')) {
+      stripped.remove_prefix(1);
+    }
+    Status status = assign(result.hash, type == InitType::pattern ? Result<std::string>(std::string(stripped))
+                                                                  : urlpattern::canonicalize_hash(stripped));
+    if (!status) {
+      return std::move(status).take_error();
+    }
+  }
+  return result;
+}
+
+bool hostname_pattern_is_ipv6_address(std::string_view input) {
+  if (input.size() < 2) {
+    return false;
+  }
+  return input[0] == '[' || ((input[0] == '{' || input[0] == '\\') && input[1] == '[');
+}
+
+UrlPatternComponentResult component_result(const CompiledComponent& component, std::string_view input,
+                                           const std::vector<urlpattern::GroupSpan>& spans) {
+  UrlPatternComponentResult result;
+  result.input = std::string(input);
+  for (std::size_t i = 0; i < component.group_names.size(); ++i) {
+    std::optional<std::string> value;
+    if (i < spans.size() && spans[i].matched) {
+      value = std::string(input.substr(spans[i].begin, spans[i].end - spans[i].begin));
+    }
+    result.groups.emplace_back(component.group_names[i], std::move(value));
+  }
+  return result;
+}
+
+}  // namespace
+
+struct UrlPattern::Compiled {
+  std::array<CompiledComponent, kComponentCount> components;
+};
+
+namespace {
+
+Result<std::shared_ptr<const UrlPattern::Compiled>> compile_from_init(const UrlPatternInit& init,
+                                                                      UrlPatternOptions options) {
+  Result<UrlPatternInit> processed_result = process_init(init, InitType::pattern, false);
+  if (!processed_result) {
+    return std::move(processed_result).take_error();
+  }
+  UrlPatternInit processed = std::move(processed_result).value();
+  for (std::optional<std::string>* slot : slots(processed)) {
+    if (!*slot) {
+      *slot = "*";
+    }
+  }
+  if (is_special_scheme(*processed.protocol)) {
+    const std::optional<std::uint16_t> default_port = default_port_for_scheme(*processed.protocol);
+    if (default_port && *processed.port == std::to_string(*default_port)) {
+      processed.port = "";
+    }
+  }
+  auto compiled = std::make_shared<UrlPattern::Compiled>();
+  auto& components = compiled->components;
+  const urlpattern::PatternOptions defaults = urlpattern::default_pattern_options();
+  struct Step {
+    Component component;
+    const std::string& input;
+    urlpattern::EncodingCallback encode;
+    urlpattern::PatternOptions options;
+  };
+  const bool ipv6 = hostname_pattern_is_ipv6_address(*processed.hostname);
+  const Step leading_steps[] = {
+      {kProtocol, *processed.protocol, urlpattern::canonicalize_protocol, defaults},
+      {kUsername, *processed.username, urlpattern::canonicalize_username, defaults},
+      {kPassword, *processed.password, urlpattern::canonicalize_password, defaults},
+      {kHostname, *processed.hostname,
+       ipv6 ? urlpattern::EncodingCallback(urlpattern::canonicalize_ipv6_hostname)
+            : urlpattern::EncodingCallback(
+                  [](std::string_view value) { return urlpattern::canonicalize_hostname(value); }),
+       urlpattern::hostname_pattern_options()},
+      {kPort, *processed.port, [](std::string_view value) { return urlpattern::canonicalize_port(value); },
+       defaults},
+  };
+  for (const Step& step : leading_steps) {
+    Result<CompiledComponent> component =
+        urlpattern::compile_component(step.input, step.encode, step.options);
+    if (!component) {
+      return std::move(component).take_error();
+    }
+    components[step.component] = std::move(component).value();
+  }
+  urlpattern::PatternOptions compile_options = defaults;
+  compile_options.ignore_case = options.ignore_case;
+  urlpattern::PatternOptions path_options = compile_options;
+  urlpattern::EncodingCallback path_encode = urlpattern::canonicalize_opaque_pathname;
+  if (urlpattern::protocol_component_matches_special_scheme(components[kProtocol])) {
+    path_options = urlpattern::pathname_pattern_options();
+    path_options.ignore_case = options.ignore_case;
+    path_encode = urlpattern::canonicalize_pathname;
+  }
+  const Step trailing_steps[] = {
+      {kPathname, *processed.pathname, path_encode, path_options},
+      {kSearch, *processed.search, urlpattern::canonicalize_search, compile_options},
+      {kHash, *processed.hash, urlpattern::canonicalize_hash, compile_options},
+  };
+  for (const Step& step : trailing_steps) {
+    Result<CompiledComponent> component =
+        urlpattern::compile_component(step.input, step.encode, step.options);
+    if (!component) {
+      return std::move(component).take_error();
+    }
+    components[step.component] = std::move(component).value();
+  }
+  return std::shared_ptr<const UrlPattern::Compiled>(std::move(compiled));
+}
+
+}  // namespace
+
+Result<UrlPattern> make_url_pattern(const UrlPatternInput& input, std::optional<std::string_view> base_url,
+                                    UrlPatternOptions options) {
+  UrlPatternInit init;
+  if (const std::string* text = std::get_if<std::string>(&input)) {
+    Result<UrlPatternInit> parsed = parse_url_pattern_constructor_string(*text);
+    if (!parsed) {
+      return std::move(parsed).take_error();
+    }
+    init = std::move(parsed).value();
+    if (!base_url && !init.protocol) {
+      return make_error("invalid URL pattern: \"" + *text + "\" is relative and has no base URL");
+    }
+    if (base_url) {
+      init.base_url = std::string(*base_url);
+    }
+  } else {
+    if (base_url) {
+      return make_error("invalid URL pattern: a base URL goes inside the init record");
+    }
+    init = std::get<UrlPatternInit>(input);
+  }
+  Result<std::shared_ptr<const UrlPattern::Compiled>> compiled = compile_from_init(init, options);
+  if (!compiled) {
+    return std::move(compiled).take_error();
+  }
+  return UrlPattern(std::move(compiled).value());
+}
+
+Result<UrlPattern> compile_url_pattern(std::string_view pattern_text) {
+  Result<UrlPatternInit> parsed = parse_url_pattern_constructor_string(pattern_text);
+  if (!parsed) {
+    return std::move(parsed).take_error();
+  }
+  UrlPatternInit init = std::move(parsed).value();
+  if (!init.protocol) {
+    return make_error("invalid URL pattern: \"" + std::string(pattern_text) + "\" has no protocol");
+  }
+  // An origin pattern names where pages come from: what it leaves out of the path, query or fragment is open.
+  if (!init.search || init.search->empty()) {
+    init.search = "*";
+  }
+  if (!init.hash || init.hash->empty()) {
+    init.hash = "*";
+  }
+  if (!init.pathname || init.pathname->empty() || *init.pathname == "/") {
+    init.pathname = "*";
+  }
+  return make_url_pattern(init);
+}
+
+const std::string& UrlPattern::protocol() const {
+  return compiled_->components[kProtocol].pattern_string;
+}
+const std::string& UrlPattern::username() const {
+  return compiled_->components[kUsername].pattern_string;
+}
+const std::string& UrlPattern::password() const {
+  return compiled_->components[kPassword].pattern_string;
+}
+const std::string& UrlPattern::hostname() const {
+  return compiled_->components[kHostname].pattern_string;
+}
+const std::string& UrlPattern::port() const {
+  return compiled_->components[kPort].pattern_string;
+}
+const std::string& UrlPattern::pathname() const {
+  return compiled_->components[kPathname].pattern_string;
+}
+const std::string& UrlPattern::search() const {
+  return compiled_->components[kSearch].pattern_string;
+}
+const std::string& UrlPattern::hash() const {
+  return compiled_->components[kHash].pattern_string;
+}
+
+bool UrlPattern::has_regexp_groups() const {
+  for (const CompiledComponent& component : compiled_->components) {
+    if (component.has_regexp_groups) {
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The eight component texts a URL is matched with.
+std::array<std::string, kComponentCount> url_components(const WebUrl& url) {
+  return {url.scheme(), url.username(), url.password(),           url.hostname(),
+          url.port(),   url.pathname(), url.query().value_or(""), url.fragment().value_or("")};
+}
+
+}  // namespace
+
+namespace {
+
+// The component texts of `input`, as matching sees them; nothing when the input is no URL.
+Result<std::optional<std::array<std::string, kComponentCount>>> match_values(
+    const UrlPatternInput& input, std::optional<std::string_view> base_url) {
+  using Values = std::optional<std::array<std::string, kComponentCount>>;
+  if (const UrlPatternInit* init = std::get_if<UrlPatternInit>(&input)) {
+    if (base_url) {
+      return make_error("invalid URL pattern input: a base URL goes inside the init record");
+    }
+    Result<UrlPatternInit> processed = process_init(*init, InitType::url, true);
+    if (!processed) {
+      return Values();
+    }
+    std::array<std::string, kComponentCount> values;
+    std::size_t i = 0;
+    for (std::optional<std::string>* slot : slots(processed.value())) {
+      values[i++] = std::move(**slot);
+    }
+    return Values(std::move(values));
+  }
+  std::optional<WebUrl> base;
+  if (base_url) {
+    Result<WebUrl> parsed_base = parse_web_url(*base_url);
+    if (!parsed_base) {
+      return Values();
+    }
+    base = std::move(parsed_base).value();
+  }
+  Result<WebUrl> url = parse_web_url(std::get<std::string>(input), base ? &*base : nullptr);
+  if (!url) {
+    return Values();
+  }
+  return Values(url_components(url.value()));
+}
+
+}  // namespace
+
+Result<std::optional<UrlPatternResult>> UrlPattern::exec(const UrlPatternInput& input,
+                                                         std::optional<std::string_view> base_url) const {
+  Result<std::optional<std::array<std::string, kComponentCount>>> values = match_values(input, base_url);
+  if (!values) {
+    return std::move(values).take_error();
+  }
+  if (!values.value()) {
+    return std::optional<UrlPatternResult>();
+  }
+  UrlPatternResult result;
+  result.inputs.push_back(input);
+  if (base_url && std::holds_alternative<std::string>(input)) {
+    result.inputs.emplace_back(std::string(*base_url));
+  }
+  UrlPatternComponentResult* outputs[] = {&result.protocol, &result.username, &result.password,
+                                          &result.hostname, &result.port,     &result.pathname,
+                                          &result.search,   &result.hash};
+  std::vector<urlpattern::GroupSpan> spans;
+  for (std::size_t i = 0; i < kComponentCount; ++i) {
+    const CompiledComponent& component = compiled_->components[i];
+    const std::string& value = (*values.value())[i];
+    if (!component.matcher.match(value, &spans)) {
+      return std::optional<UrlPatternResult>();
+    }
+    *outputs[i] = component_result(component, value, spans);
+  }
+  return std::optional<UrlPatternResult>(std::move(result));
+}
+
+Result<bool> UrlPattern::test(const UrlPatternInput& input, std::optional<std::string_view> base_url) const {
+  Result<std::optional<std::array<std::string, kComponentCount>>> values = match_values(input, base_url);
+  if (!values) {
+    return std::move(values).take_error();
+  }
+  if (!values.value()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < kComponentCount; ++i) {
+    if (!compiled_->components[i].matcher.match((*values.value())[i], nullptr)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool UrlPattern::test(const WebUrl& url) const {
+  const auto& c = compiled_->components;
+  const std::optional<std::string>& query = url.query();
+  const std::optional<std::string>& fragment = url.fragment();
+  return c[kProtocol].matcher.match(url.scheme(), nullptr) &&
+         c[kUsername].matcher.match(url.username(), nullptr) &&
+         c[kPassword].matcher.match(url.password(), nullptr) &&
+         c[kHostname].matcher.match(url.hostname(), nullptr) && c[kPort].matcher.match(url.port(), nullptr) &&
+         c[kPathname].matcher.match(url.pathname(), nullptr) &&
+         c[kSearch].matcher.match(query ? std::string_view(*query) : std::string_view(), nullptr) &&
+         c[kHash].matcher.match(fragment ? std::string_view(*fragment) : std::string_view(), nullptr);
+}
+
+}  // namespace lintavel

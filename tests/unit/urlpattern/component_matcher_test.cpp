@@ -1,0 +1,103 @@
+// The own matcher against std::regex running the regular expression the same part list stands for.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/urlpattern/component_matcher.hpp"
+#include "base/urlpattern/pattern_parser.hpp"
+
+namespace lintavel::urlpattern {
+namespace {
+
+Result<std::string> keep(std::string_view value) {
+  return std::string(value);
+}
+
+std::string random_pattern(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {"a",      "b", "/",     "-",   ".",     ":x",
+                                                  ":y",     "*", "(a|b)", "{a}", "{/:z}", "{-*}",
+                                                  "{.:w-}", "?", "+",     "*",   "/",     "/"};
+  std::uniform_int_distribution<std::size_t> count(1, 6);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::string pattern;
+  const std::size_t n = count(random);
+  for (std::size_t i = 0; i < n; ++i) {
+    pattern += pieces[pick(random)];
+  }
+  return pattern;
+}
+
+std::string random_input(std::mt19937& random) {
+  static const std::string alphabet = "ab/-.";
+  std::uniform_int_distribution<std::size_t> length(0, 7);
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string input;
+  const std::size_t n = length(random);
+  for (std::size_t i = 0; i < n; ++i) {
+    input += alphabet[pick(random)];
+  }
+  return input;
+}
+
+TEST(ComponentMatcher, AgreesWithTheRegularExpressionOfItsParts) {
+  std::mt19937 random(20261217);
+  const std::vector<PatternOptions> all_options = {pathname_pattern_options(), hostname_pattern_options(),
+                                                   default_pattern_options()};
+  std::size_t compared = 0;
+  for (int round = 0; round < 3000; ++round) {
+    const std::string text = random_pattern(random);
+    for (const PatternOptions& options : all_options) {
+      const Result<std::vector<Part>> parts = parse_pattern_string(text, options, keep);
+      if (!parts) {
+        continue;
+      }
+      std::vector<Part> own_parts = parts.value();
+      for (Part& part : own_parts) {
+        // The custom regexp piece is there to shape the parse; the own matcher sees a wildcard in its place.
+        if (part.type == PartType::regexp) {
+          part.type = PartType::full_wildcard;
+          part.value.clear();
+        }
+      }
+      const Result<ComponentMatcher> matcher = ComponentMatcher::compile(own_parts, options);
+      ASSERT_TRUE(matcher.ok()) << text;
+      ASSERT_FALSE(matcher->uses_regexp());
+      const std::regex expression(generate_regexp_source(own_parts, options), std::regex::ECMAScript);
+      for (int i = 0; i < 12; ++i) {
+        const std::string input = random_input(random);
+        std::smatch expected;
+        const bool expected_match = std::regex_match(input, expected, expression);
+        std::vector<GroupSpan> groups;
+        const bool actual_match = matcher->match(input, &groups);
+        ASSERT_EQ(actual_match, expected_match)
+            << "pattern " << text << " input \"" << input << "\" delimiter \"" << options.delimiter << "\"";
+        ++compared;
+        if (!expected_match) {
+          continue;
+        }
+        ASSERT_EQ(groups.size() + 1, expected.size()) << text;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+          const auto& sub = expected[g + 1];
+          // ECMAScript refuses an optional iteration that matches nothing, so "(.*)?" leaves its group
+          // undefined where std::regex reports an empty capture.
+          if (sub.matched && sub.length() == 0 && !groups[g].matched) {
+            continue;
+          }
+          ASSERT_EQ(groups[g].matched, sub.matched) << text << " \"" << input << "\" group " << g;
+          if (sub.matched) {
+            EXPECT_EQ(input.substr(groups[g].begin, groups[g].end - groups[g].begin), sub.str())
+                << "pattern " << text << " input \"" << input << "\" group " << g << " delimiter \""
+                << options.delimiter << "\"";
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 10000U);
+}
+
+}  // namespace
+}  // namespace lintavel::urlpattern
