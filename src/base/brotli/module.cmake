@@ -1,0 +1,3 @@
+target_sources(lintavel_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/brotli_decode.cpp)
+pkg_check_modules(LINTAVEL_BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+target_link_libraries(lintavel_base PUBLIC PkgConfig::LINTAVEL_BROTLIDEC)

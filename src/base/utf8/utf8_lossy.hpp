@@ -1,0 +1,13 @@
+// Turning arbitrary bytes into valid UTF-8 text, replacing what is not UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace lintavel {
+
+// `bytes` unchanged when it is valid UTF-8; otherwise each maximal ill-formed subpart becomes
+// U+FFFD, as the Unicode Standard recommends (and as WHATWG's decoders do).
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace lintavel
