@@ -36,6 +36,8 @@ Result<BuiltInContext> make_built_in_context(const AssetRecord& assets, std::str
   if (!configuration) return std::move(configuration).take_error();
   auto package = make_package_metadata();
   if (!package) return std::move(package).take_error();
+  auto authority = make_built_in_access_authority(web_app_origin);
+  if (!authority) return std::move(authority).take_error();
 
   BuiltInContext context{
       .configuration = std::move(*configuration),
@@ -43,6 +45,7 @@ Result<BuiltInContext> make_built_in_context(const AssetRecord& assets, std::str
       .application_icon = std::nullopt,
       .window_icon = square_image(embedded::window_icon_rgba()),
       .tray_image = std::nullopt,
+      .authority = std::move(*authority),
       .assets = std::make_unique<const AssetTable>(assets),
       .plugin_scripts = std::nullopt,
       .web_app_origin = std::string(web_app_origin),

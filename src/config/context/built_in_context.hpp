@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/result.hpp"
+#include "config/access/access_authority.hpp"
 #include "config/assets/asset_table.hpp"
 #include "config/context/built_in_config.hpp"
 
@@ -31,7 +32,7 @@ struct BuiltInContext {
   std::optional<std::span<const std::uint8_t>> application_icon;
   std::optional<RgbaImage> window_icon;
   std::optional<RgbaImage> tray_image;
-  // The access authority joins here, built inside `make_built_in_context`.
+  AccessAuthority authority;
   std::unique_ptr<const AssetTable> assets;
   std::optional<std::vector<std::string>> plugin_scripts;
   // The web application's https origin that the main window loads, chosen by the executable.
@@ -51,7 +52,8 @@ inline constexpr int kFatalExitCode = 101;
 // The 48 x 48 light tray picture, for the tray icon that set-up creates.
 [[nodiscard]] RgbaImage embedded_tray_light_image();
 
-// Builds the whole record: identity, package information, window icon, a copy of `assets`.
+// Builds the whole record: identity, package information, window icon, access authority (its web
+// application grants follow `web_app_origin`), a copy of `assets`.
 [[nodiscard]] Result<BuiltInContext> make_built_in_context(const AssetRecord& assets,
                                                            std::string_view web_app_origin);
 

@@ -1,0 +1,106 @@
+#include "config/access/access_authority.hpp"
+
+#include "config/permissions/built_in_permissions.hpp"
+
+namespace lintavel {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+bool origin_admits(const GrantOrigin& grant_origin, const CallOrigin& origin) {
+  if (grant_origin.is_local() || origin.is_local()) return grant_origin.is_local() && origin.is_local();
+  return grant_origin.pattern()->test(*origin.remote_url());
+}
+
+bool any_matches(const std::vector<GlobPattern>& patterns, std::string_view label) {
+  for (const GlobPattern& pattern : patterns) {
+    if (pattern.matches(label)) return true;
+  }
+  return false;
+}
+
+bool grant_admits(const CommandGrant& grant, std::string_view window_label, std::string_view webview_label,
+                  const CallOrigin& origin) {
+  return origin_admits(grant.origin, origin) && (any_matches(grant.webview_patterns, webview_label) ||
+                                                 any_matches(grant.window_patterns, window_label));
+}
+
+}  // namespace
+
+AccessAuthority::AccessAuthority(PermissionCatalogue catalogue, GrantTable grants)
+    : catalogue_(std::move(catalogue)), grants_(std::move(grants)) {
+  for (const auto& [id, scope] : grants_.scope_store) scope_caches_.emplace(id, ScopeCache{});
+}
+
+AccessAuthority new_access_authority(PermissionCatalogue catalogue, GrantTable grants) {
+  return AccessAuthority(std::move(catalogue), std::move(grants));
+}
+
+Result<AccessAuthority> make_built_in_access_authority(std::string_view web_app_origin) {
+  PermissionCatalogue catalogue = make_permission_catalogue();
+  auto table = build_grant_table(catalogue, web_app_origin);
+  if (!table) return std::move(table).take_error();
+  return new_access_authority(std::move(catalogue), std::move(table).value());
+}
+
+std::optional<std::vector<CommandGrant>> find_matching_grants(const AccessAuthority& authority,
+                                                              std::string_view command,
+                                                              std::string_view window_label,
+                                                              std::string_view webview_label,
+                                                              const CallOrigin& origin) {
+  const GrantTable& table = authority.grants();
+  if (auto denied = table.denied.find(command); denied != table.denied.end()) {
+    for (const CommandGrant& grant : denied->second) {
+      if (origin_admits(grant.origin, origin)) return std::nullopt;
+    }
+  }
+  auto allowed = table.allowed.find(command);
+  if (allowed == table.allowed.end()) return std::nullopt;
+  std::optional<std::vector<CommandGrant>> matching;
+  for (const CommandGrant& grant : allowed->second) {
+    if (!grant_admits(grant, window_label, webview_label, origin)) continue;
+    if (!matching) matching.emplace();
+    matching->push_back(grant);
+  }
+  return matching;
+}
+
+CommandTarget split_command_name(std::string_view name) {
+  if (!name.starts_with(kPluginPrefix)) return {false, {}, name};
+  std::string_view rest = name.substr(kPluginPrefix.size());
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return {true, rest, {}};
+  std::string_view command = rest.substr(bar + 1);
+  return {true, rest.substr(0, bar), command.substr(0, command.find('|'))};
+}
+
+std::string access_refusal_text(std::string_view name) {
+  constexpr std::string_view kHead = "Command ";
+  constexpr std::string_view kTail = " not allowed by ACL";
+  std::string text;
+  text.reserve(kHead.size() + name.size() + kTail.size());
+  text.append(kHead).append(name).append(kTail);
+  return text;
+}
+
+AccessLookup SharedAccessAuthority::resolve_access(std::string_view command, std::string_view window_label,
+                                                   std::string_view webview_label,
+                                                   const CallOrigin& origin) const {
+  std::lock_guard lock(mutex_);
+  return {find_matching_grants(authority_, command, window_label, webview_label, origin),
+          authority_.app_manifest_present()};
+}
+
+Result<AdmittedCall> decide_command_access(std::string_view name, const CallOrigin& origin,
+                                           AccessLookup lookup) {
+  CommandTarget target = split_command_name(name);
+  // Only an application command from a local page escapes the policy, and only when the application
+  // has no manifest of its own.
+  const bool policy_applies = target.built_in || !origin.is_local() || lookup.app_manifest_present;
+  if (policy_applies && name != kChannelFetchCommand && !lookup.grants) {
+    return make_error(access_refusal_text(name));
+  }
+  return AdmittedCall{target, std::move(lookup.grants)};
+}
+
+}  // namespace lintavel

@@ -1,0 +1,138 @@
+// The access check: decides from the grant table whether a page may make a command call.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/result.hpp"
+#include "config/access/call_origin.hpp"
+#include "config/grants/grant_table.hpp"
+#include "config/permissions/permissions.hpp"
+
+namespace lintavel {
+
+// Command the bridge uses to fetch parked channel data; never refused.
+inline constexpr std::string_view kChannelFetchCommand = "plugin:__KESTA_CHANNEL__|fetch";
+
+// Scope values built for one scope id on first use; nothing in this application asks for them.
+struct ScopeCache {
+  std::optional<ResolvedScope> built;
+};
+
+class AccessAuthority {
+ public:
+  // Kept whole for the life of the process; decisions read only the grant table.
+  [[nodiscard]] const PermissionCatalogue& catalogue() const noexcept { return catalogue_; }
+  [[nodiscard]] const GrantTable& grants() const noexcept { return grants_; }
+  [[nodiscard]] bool app_manifest_present() const noexcept { return grants_.app_manifest_present; }
+  [[nodiscard]] const std::map<std::uint64_t, ScopeCache>& scope_caches() const noexcept {
+    return scope_caches_;
+  }
+  [[nodiscard]] const ScopeCache& global_scope_cache() const noexcept { return global_scope_cache_; }
+
+ private:
+  friend AccessAuthority new_access_authority(PermissionCatalogue catalogue, GrantTable grants);
+  AccessAuthority(PermissionCatalogue catalogue, GrantTable grants);
+
+  PermissionCatalogue catalogue_;
+  GrantTable grants_;
+  std::map<std::uint64_t, ScopeCache> scope_caches_;
+  ScopeCache global_scope_cache_;
+};
+
+// Takes both; creates an empty scope cache for each id of the table's scope store.
+[[nodiscard]] AccessAuthority new_access_authority(PermissionCatalogue catalogue, GrantTable grants);
+
+// The application's policy, built once at start: the permission catalogue and its grant table, with the
+// web application's patterns made from `web_app_origin`. Fails when a pattern does not compile.
+[[nodiscard]] Result<AccessAuthority> make_built_in_access_authority(std::string_view web_app_origin);
+
+// The grants under the name (looked up whole, byte for byte) that admit the origin and the window or
+// web view, copied in table order; nothing when the name is denied for the origin or no grant admits it.
+[[nodiscard]] std::optional<std::vector<CommandGrant>> find_matching_grants(const AccessAuthority& authority,
+                                                                            std::string_view command,
+                                                                            std::string_view window_label,
+                                                                            std::string_view webview_label,
+                                                                            const CallOrigin& origin);
+
+// A command name split for its handler. For a built-in command ("plugin:" names; the test is
+// case-sensitive) the family runs up to the first "|" and the command up to the next; both view the name.
+struct CommandTarget {
+  bool built_in = false;
+  std::string_view family;
+  std::string_view command;  // the whole name for an application command
+};
+[[nodiscard]] CommandTarget split_command_name(std::string_view name);
+
+// "Command {} not allowed by ACL", with the name exactly as called.
+[[nodiscard]] std::string access_refusal_text(std::string_view name);
+
+// The labels of the calling window and its web view, read while the authority's lock is held.
+struct CallLabels {
+  std::string window;
+  std::string webview;
+};
+
+// What one lookup under the lock yields.
+struct AccessLookup {
+  std::optional<std::vector<CommandGrant>> grants;
+  bool app_manifest_present = false;
+};
+
+// The shell's hold on the authority: one lock, held for a lookup only and never while a command runs.
+class SharedAccessAuthority {
+ public:
+  explicit SharedAccessAuthority(AccessAuthority authority) : authority_(std::move(authority)) {}
+  SharedAccessAuthority(const SharedAccessAuthority&) = delete;
+  SharedAccessAuthority& operator=(const SharedAccessAuthority&) = delete;
+
+  // `read_labels` runs inside the lock, so the window's own lock is always taken after this one.
+  template <typename ReadLabels>
+  requires std::same_as<std::invoke_result_t<ReadLabels&>, CallLabels>
+  [[nodiscard]] AccessLookup resolve_access(std::string_view command, const CallOrigin& origin,
+                                            ReadLabels&& read_labels) const {
+    std::lock_guard lock(mutex_);
+    const CallLabels labels = read_labels();
+    return {find_matching_grants(authority_, command, labels.window, labels.webview, origin),
+            authority_.app_manifest_present()};
+  }
+
+  [[nodiscard]] AccessLookup resolve_access(std::string_view command, std::string_view window_label,
+                                            std::string_view webview_label, const CallOrigin& origin) const;
+
+ private:
+  mutable std::mutex mutex_;
+  AccessAuthority authority_;
+};
+
+// An admitted call: where it goes and the grants that admitted it (none when the policy did not apply
+// and nothing matched).
+struct AdmittedCall {
+  CommandTarget target;
+  std::optional<std::vector<CommandGrant>> grants;
+};
+
+// The decision that follows a lookup: admits the call, or fails with the refusal text. Takes no
+// arguments of the call, so a refused call's arguments are never read.
+[[nodiscard]] Result<AdmittedCall> decide_command_access(std::string_view name, const CallOrigin& origin,
+                                                         AccessLookup lookup);
+
+// The access step of a call whose invoke key has been verified: the lookup under the lock, then the
+// decision.
+template <typename ReadLabels>
+[[nodiscard]] Result<AdmittedCall> check_command_access(const SharedAccessAuthority& authority,
+                                                        std::string_view name, const CallOrigin& origin,
+                                                        ReadLabels&& read_labels) {
+  return decide_command_access(name, origin,
+                               authority.resolve_access(name, origin, std::forward<ReadLabels>(read_labels)));
+}
+
+}  // namespace lintavel
