@@ -1,0 +1,60 @@
+// Owning handles for GObject and GLib resources, so nothing is released by hand.
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+#include <utility>
+
+namespace lintavel::gtk {
+
+// Owns one reference of a GObject.
+template <typename T>
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  // Takes over a reference the caller owns (a "transfer full" return value).
+  static ObjectRef adopt(T* object) { return ObjectRef(object); }
+  // Adds a reference of its own.
+  static ObjectRef retain(T* object) {
+    if (object) g_object_ref(object);
+    return ObjectRef(object);
+  }
+  ObjectRef(const ObjectRef& other) : object_(other.object_) {
+    if (object_) g_object_ref(object_);
+  }
+  ObjectRef(ObjectRef&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+  ObjectRef& operator=(ObjectRef other) noexcept {
+    std::swap(object_, other.object_);
+    return *this;
+  }
+  ~ObjectRef() {
+    if (object_) g_object_unref(object_);
+  }
+  [[nodiscard]] T* get() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  explicit ObjectRef(T* object) : object_(object) {}
+  T* object_ = nullptr;
+};
+
+// Owns any GLib-allocated value released by `Free`.
+template <typename T, void (*Free)(T*)>
+struct FreeWith {
+  void operator()(T* value) const {
+    if (value) Free(value);
+  }
+};
+template <typename T, void (*Free)(T*)>
+using Owned = std::unique_ptr<T, FreeWith<T, Free>>;
+
+inline void free_chars(char* text) {
+  g_free(text);
+}
+using OwnedChars = Owned<char, &free_chars>;
+using OwnedError = Owned<GError, &g_error_free>;
+using OwnedBytes = Owned<GBytes, &g_bytes_unref>;
+using OwnedVariant = Owned<GVariant, &g_variant_unref>;
+
+}  // namespace lintavel::gtk

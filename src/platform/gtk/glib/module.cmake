@@ -1,0 +1,1 @@
+# Header-only: owning handles for GLib resources.

@@ -1,0 +1,73 @@
+#include <libnotify/notify.h>
+
+#include "platform/gtk/glib/glib_handles.hpp"
+#include "platform/gtk/services/desktop_services.hpp"
+
+namespace lintavel::gtk {
+
+const char* freedesktop_sound_name(std::string_view sound_name) {
+  struct Known {
+    std::string_view name;
+    const char* sound;
+  };
+  static constexpr Known known[] = {
+      {"Default", "message"},         {"IM", "message-new-instant"},
+      {"Mail", "message-new-email"},  {"Reminder", "alarm-clock-elapsed"},
+      {"SMS", "message-new-instant"},
+  };
+  for (const auto& entry : known) {
+    if (entry.name == sound_name) return entry.sound;
+  }
+  return nullptr;
+}
+
+LibnotifyService::LibnotifyService(std::string app_name) : app_name_(std::move(app_name)) {}
+
+LibnotifyService::~LibnotifyService() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  // The worker may be inside a D-Bus call; the process is ending, so it is not waited for.
+  if (worker_.joinable()) worker_.detach();
+}
+
+Status LibnotifyService::post_notification(NotificationRequest request) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(request));
+    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+  }
+  wake_.notify_one();
+  return ok_status();
+}
+
+void LibnotifyService::work() {
+  bool initialised = false;
+  for (;;) {
+    NotificationRequest request;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      request = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    if (!initialised) initialised = notify_init(app_name_.c_str());
+    if (!initialised) continue;
+    ObjectRef<NotifyNotification> notification = ObjectRef<NotifyNotification>::adopt(
+        notify_notification_new(request.title.c_str(), request.body.c_str(), nullptr));
+    if (const char* sound = freedesktop_sound_name(request.sound_name)) {
+      notify_notification_set_hint(notification.get(), "sound-name", g_variant_new_string(sound));
+    } else {
+      notify_notification_set_hint(notification.get(), "suppress-sound", g_variant_new_boolean(TRUE));
+    }
+    GError* raw_error = nullptr;
+    // What the server does with it is not the caller's concern: errors are dropped.
+    notify_notification_show(notification.get(), &raw_error);
+    OwnedError error(raw_error);
+  }
+}
+
+}  // namespace lintavel::gtk

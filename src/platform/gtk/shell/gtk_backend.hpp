@@ -1,0 +1,102 @@
+// The GTK 3 / WebKitGTK shell: windows with web views, custom schemes, tray, exit.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/app_data.hpp"
+#include "platform/backend.hpp"
+#include "platform/gtk/glib/glib_handles.hpp"
+
+namespace lintavel::gtk {
+
+class GtkBackend;
+
+// One window with its web view.
+struct NativeWindow {
+  GtkBackend* backend = nullptr;
+  std::string label;
+  WindowOptions options;
+  GtkWindow* window = nullptr;  // owned by GTK until destroyed
+  WebKitWebView* web_view = nullptr;
+  std::string window_origin;
+  PageLoadHandler page_load_handler;
+  std::vector<std::pair<std::uint32_t, WindowEventHandler>> event_handlers;
+  bool load_failed = false;
+  int last_width = 0, last_height = 0, last_x = 0, last_y = 0;
+  // Requests dropped on purpose stay open until the next document replaces them.
+  std::vector<ObjectRef<WebKitURISchemeRequest>> parked_requests;
+};
+
+class GtkBackend final : public ShellBackend {
+ public:
+  GtkBackend(ShellBuilder builder, EnvironmentLookup environment);
+  ~GtkBackend() override;
+
+  // Everything that needs the runtime: the web context and the schemes.
+  [[nodiscard]] Status start(const ShellHandle& handle);
+  // Runs the set-up hook at the loop's first event, then the loop; returns the exit code.
+  [[nodiscard]] int run_loop();
+
+  bool on_main_thread() const override;
+  void post_to_main_thread(std::function<void()> task) override;
+  Result<ShellWindow> build_window(WindowSpec spec) override;
+  bool has_window(std::string_view label) const override;
+  Status apply_window_operation(std::string_view label, WindowOperation operation) override;
+  void add_window_event_handler(std::string_view label, std::uint32_t id,
+                                WindowEventHandler handler) override;
+  void evaluate_script(std::string_view webview_label, std::string script) override;
+  std::optional<std::string> webview_url(std::string_view webview_label) const override;
+  Result<TrayMenu> check_tray_menu(const TrayMenu& menu) override;
+  Status build_tray(TraySpec spec) override;
+  void request_exit(int code) override;
+  Status open_web_address(std::string_view address) override;
+  CredentialStore& credential_store() override;
+  const EnvironmentLookup& environment() const override { return environment_; }
+
+  // Called from the GTK and WebKit signal handlers.
+  void dispatch_event(NativeWindow& window, const WindowEvent& event);
+  void window_destroyed(NativeWindow& window);
+  void page_load_changed(NativeWindow& window, WebKitLoadEvent event);
+  void serve_local_page(WebKitURISchemeRequest* request);
+  void serve_ipc(WebKitURISchemeRequest* request);
+  void host_message(NativeWindow& window, std::string text);
+  void tray_item_chosen(const std::string& id);
+  [[nodiscard]] NativeWindow* find(std::string_view label) const;
+  [[nodiscard]] NativeWindow* find(WebKitWebView* web_view) const;
+  [[nodiscard]] const ShellHandle& handle() const { return *handle_; }
+
+ private:
+  void close_requested(NativeWindow& window);
+  void exit_now();
+
+  ShellBuilder builder_;
+  EnvironmentLookup environment_;
+  std::thread::id main_thread_;
+  std::optional<ShellHandle> handle_;
+  ObjectRef<WebKitWebContext> context_;
+  std::vector<std::unique_ptr<NativeWindow>> windows_;
+  ObjectRef<AppIndicator> indicator_;
+  GtkWidget* tray_menu_ = nullptr;
+  TrayMenuHandler tray_handler_;
+  std::filesystem::path tray_icon_folder_;
+  std::unique_ptr<CredentialStore> credentials_;
+  std::atomic<bool> exit_requested_{false};
+  std::atomic<int> exit_code_{0};
+};
+
+// Addresses between WebKit's form ("kesta://localhost/x") and the shell's portable form
+// ("http://kesta.localhost/x") for the shell's own schemes; others pass unchanged.
+[[nodiscard]] std::string to_portable_address(std::string_view webkit_address);
+[[nodiscard]] std::string to_webkit_address(const WindowUrl& url);
+
+}  // namespace lintavel::gtk

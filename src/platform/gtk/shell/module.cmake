@@ -1,0 +1,1 @@
+target_sources(lintavel_platform_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk_backend.cpp)

@@ -1,0 +1,98 @@
+// What the page bridge and the local pages plug into every web view: scripts, scheme requests,
+// host messages. Addresses and origins reach these hooks in the shell's portable form
+// ("kesta://localhost/...", "ipc://localhost/...", local origin "http://kesta.localhost").
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lintavel {
+
+class ShellHandle;
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// The web view a hook is about; in this system a web view's label equals its window's.
+struct WebViewLabels {
+  std::string webview;
+  std::string window;
+};
+
+// Called once per web view as it is created: the document-start scripts, run in this order at the
+// start of every document of that web view.
+using WebViewScriptsProvider = std::function<std::vector<std::string>(const WebViewLabels&)>;
+
+// One request to the "ipc" scheme.
+struct IpcRequest {
+  std::string method;
+  std::string url;      // "ipc://localhost/<path>"
+  HttpHeaders headers;  // as sent, "Origin" in portable form
+  std::string body;     // bytes
+  WebViewLabels labels;
+};
+
+struct SchemeResponse {
+  int status = 200;
+  HttpHeaders headers;
+  std::string body;  // bytes
+};
+
+// Answers one ipc request at most once, from any thread. drop() disposes of the request so that no
+// answer reaches the page (the page's request stays pending until its document goes away); a
+// responder destroyed unused drops the same way.
+class IpcResponder {
+ public:
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    virtual void respond(SchemeResponse response) = 0;
+    virtual void drop() = 0;
+  };
+
+  IpcResponder() = default;
+  explicit IpcResponder(std::shared_ptr<Sink> sink) : sink_(std::move(sink)) {}
+
+  void respond(SchemeResponse response) {
+    if (auto sink = std::exchange(sink_, nullptr)) sink->respond(std::move(response));
+  }
+  void drop() {
+    if (auto sink = std::exchange(sink_, nullptr)) sink->drop();
+  }
+  [[nodiscard]] bool answered() const { return sink_ == nullptr; }
+
+ private:
+  std::shared_ptr<Sink> sink_;
+};
+
+using IpcRequestHandler = std::function<void(const ShellHandle&, IpcRequest, IpcResponder)>;
+
+// The name of the script message handler registered on every web view: pages reach it as
+// window.webkit.messageHandlers.ipc.postMessage(text).
+inline constexpr const char* host_message_handler_name = "ipc";
+
+// One text a page posted with window.ipc.postMessage.
+struct HostMessage {
+  WebViewLabels labels;
+  std::string page_url;  // the web view's current address, portable form
+  std::string text;
+};
+
+using HostMessageHandler = std::function<void(const ShellHandle&, const HostMessage&)>;
+
+// One request to the "kesta" local-page scheme.
+struct LocalPageRequest {
+  std::string url;            // "kesta://localhost/<path>[?query][#fragment]"
+  std::string window_origin;  // fixed from the web view's first address
+  WebViewLabels labels;
+};
+
+using LocalPageHandler = std::function<SchemeResponse(const LocalPageRequest&)>;
+
+// The window origin of a web view whose first address (portable form) is `address`: "scheme://host[:port]"
+// for http and https, "null" for data:, "http://<scheme>.localhost" for any other scheme.
+[[nodiscard]] std::string window_origin_for(const std::string& address);
+
+}  // namespace lintavel
