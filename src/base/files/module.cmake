@@ -1,0 +1,1 @@
+target_sources(lintavel_base PRIVATE ${CMAKE_CURRENT_LIST_DIR}/replace_file.cpp)

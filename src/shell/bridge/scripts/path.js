@@ -1,0 +1,1 @@
+window.__KESTA_INTERNALS__.plugins.path = { sep: __TEMPLATE_sep__, delimiter: __TEMPLATE_delimiter__ };
