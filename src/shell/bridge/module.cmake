@@ -23,5 +23,16 @@ add_custom_command(
   VERBATIM)
 target_sources(lintavel_shell PRIVATE
   ${_bridge_generated}
+  ${_bridge_dir}/callback_script.cpp
+  ${_bridge_dir}/families/event_family.cpp
+  ${_bridge_dir}/families/family_args.cpp
+  ${_bridge_dir}/families/notification_family.cpp
+  ${_bridge_dir}/families/window_family.cpp
+  ${_bridge_dir}/install.cpp
+  ${_bridge_dir}/page_scripts.cpp
+  ${_bridge_dir}/host_message.cpp
   ${_bridge_dir}/invoke_key.cpp
+  ${_bridge_dir}/ipc_request.cpp
+  ${_bridge_dir}/ipc_scheme.cpp
+  ${_bridge_dir}/page_bridge.cpp
   ${_bridge_dir}/script_render.cpp)

@@ -1,0 +1,30 @@
+// The window family's commands that the drag-region page script calls.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "shell/bridge/page_bridge.hpp"
+
+namespace lintavel {
+
+// What the platform can do to a window on a page's behalf; an absent operation is "not found".
+struct WindowControls {
+  std::function<Status(std::string_view window_label)> toggle_maximize;
+  std::function<Status(std::string_view window_label)> start_dragging;
+};
+
+class WindowFamily final : public CommandFamily {
+ public:
+  explicit WindowFamily(WindowControls controls) : controls_(std::move(controls)) {}
+
+  [[nodiscard]] std::string_view name() const override { return "window"; }
+  [[nodiscard]] std::optional<CommandReply> handle(std::string_view command,
+                                                   const CommandCall& call) override;
+
+ private:
+  WindowControls controls_;
+};
+
+}  // namespace lintavel

@@ -1,0 +1,148 @@
+#include "shell/bridge/install.hpp"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "base/json/json.hpp"
+#include "shell/bridge/families/event_family.hpp"
+#include "shell/bridge/families/notification_family.hpp"
+#include "shell/bridge/host_message.hpp"
+#include "shell/bridge/ipc_scheme.hpp"
+
+namespace lintavel {
+namespace {
+
+// The shell's web views as the bridge reaches them. The handle arrives with the first hook call (the
+// shell doesn't exist while the builder is filled) and is the same for every later one.
+class ShellWebViews final : public WebViewAccess {
+ public:
+  void attach(const ShellHandle& handle) {
+    if (!handle_) {
+      handle_ = std::make_shared<const ShellHandle>(handle);
+    }
+  }
+  [[nodiscard]] const std::shared_ptr<const ShellHandle>& handle() const { return handle_; }
+
+  [[nodiscard]] bool web_view_exists(std::string_view webview_label) const override {
+    return handle_ && webview_url(*handle_, webview_label).has_value();
+  }
+  void evaluate_script(std::string_view webview_label, std::string script) override {
+    if (handle_) {
+      lintavel::evaluate_script(*handle_, webview_label, std::move(script));
+    }
+  }
+
+ private:
+  std::shared_ptr<const ShellHandle> handle_;
+};
+
+struct InstalledBridge {
+  InstalledBridge(InvokeKey key, PageBridgeOptions options)
+      : scripts(key, std::move(options.scripts)),
+        bridge(std::move(key), std::move(options.access), std::move(options.dispatcher), web_views, nullptr) {
+    auto event_family = std::make_unique<EventFamily>(web_views);
+    events = event_family.get();
+    bridge.add_family(std::make_unique<NotificationFamily>([this]() -> std::shared_ptr<NotificationService> {
+      return web_views.handle() ? get_state<NotificationService>(*web_views.handle()) : nullptr;
+    }));
+    bridge.add_family(std::move(event_family));
+    bridge.add_family(std::make_unique<WindowFamily>(std::move(options.window_controls)));
+  }
+
+  void attach(const ShellHandle& handle) {
+    if (!web_views.handle()) {
+      web_views.attach(handle);
+      bridge.set_app(web_views.handle());
+    }
+  }
+
+  ShellWebViews web_views;
+  PageBridgeScripts scripts;
+  PageBridge bridge;
+  EventFamily* events = nullptr;
+};
+
+std::string window_event_payload(const WindowEvent& event) {
+  JsonObject payload;
+  switch (event.kind()) {
+    case WindowEventKind::created:
+      payload.insert_or_assign("label", JsonValue(event.window_label()));
+      break;
+    case WindowEventKind::resized:
+      payload.insert_or_assign("width", JsonValue(static_cast<std::int64_t>(std::lround(event.width))));
+      payload.insert_or_assign("height", JsonValue(static_cast<std::int64_t>(std::lround(event.height))));
+      break;
+    case WindowEventKind::moved:
+      payload.insert_or_assign("x", JsonValue(event.x));
+      payload.insert_or_assign("y", JsonValue(event.y));
+      break;
+    case WindowEventKind::scale_changed:
+      payload.insert_or_assign("scaleFactor", JsonValue(event.scale_factor));
+      break;
+    case WindowEventKind::theme_changed:
+      return event.dark_theme ? "\"dark\"" : "\"light\"";
+    default:
+      return "null";
+  }
+  return to_compact_json(JsonValue(std::move(payload)));
+}
+
+}  // namespace
+
+std::optional<std::string_view> window_event_name(WindowEventKind kind) {
+  switch (kind) {
+    case WindowEventKind::created:
+      return "kesta://window-created";
+    case WindowEventKind::close_requested:
+      return "kesta://close-requested";
+    case WindowEventKind::destroyed:
+      return "kesta://destroyed";
+    case WindowEventKind::focused:
+      return "kesta://focus";
+    case WindowEventKind::blurred:
+      return "kesta://blur";
+    case WindowEventKind::resized:
+      return "kesta://resize";
+    case WindowEventKind::moved:
+      return "kesta://move";
+    case WindowEventKind::scale_changed:
+      return "kesta://scale-change";
+    case WindowEventKind::theme_changed:
+      return "kesta://theme-changed";
+  }
+  return std::nullopt;
+}
+
+Status install_page_bridge(ShellBuilder& builder, PageBridgeOptions options) {
+  auto key = make_invoke_key();
+  if (!key) {
+    return std::move(key).take_error();
+  }
+  auto installed = std::make_shared<InstalledBridge>(std::move(key).value(), std::move(options));
+
+  set_webview_scripts_provider(
+      builder, [installed](const WebViewLabels& labels) { return installed->scripts.scripts_for(labels); });
+  set_ipc_request_handler(builder,
+                          [installed](const ShellHandle& handle, IpcRequest request, IpcResponder responder) {
+                            installed->attach(handle);
+                            handle_ipc_scheme(installed->bridge, std::move(request), std::move(responder));
+                          });
+  set_host_message_handler(builder, [installed](const ShellHandle& handle, const HostMessage& message) {
+    installed->attach(handle);
+    handle_host_message(installed->bridge, message);
+  });
+  add_window_event_listener(builder, [installed](const ShellHandle& handle, const WindowEvent& event) {
+    installed->attach(handle);
+    if (const auto name = window_event_name(event.kind())) {
+      installed->events->emit(*name, EventTarget::window_target(event.window_label()),
+                              window_event_payload(event));
+    }
+    if (event.kind() == WindowEventKind::destroyed) {
+      installed->events->forget_web_view(event.window_label());
+    }
+  });
+  return ok_status();
+}
+
+}  // namespace lintavel

@@ -1,0 +1,47 @@
+// The call scheme's requests as the web-view layer hands them over, and their reading into calls.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.hpp"
+#include "base/url/web_url.hpp"
+#include "platform/webview_hooks.hpp"
+#include "shell/command/command_call.hpp"
+
+namespace lintavel {
+
+// A call as either transport delivers it, before the route has checked it.
+struct IncomingCall {
+  std::string name;
+  std::shared_ptr<const JsonValue> json_arguments;  // null when the body was raw bytes
+  ByteBuffer byte_arguments;
+  std::vector<CallHeader> headers;
+  std::string invoke_key;
+  WebUrl origin;
+  std::uint32_t callback = 0;
+  std::uint32_t error = 0;
+  std::string window_label;
+  std::string webview_label;
+};
+
+// Reads a POST of the call scheme in the fixed order of checks; the failure text is the 500 body.
+[[nodiscard]] Result<IncomingCall> parse_ipc_request(const IpcRequest& request);
+
+// A header's value by name, ASCII case ignored.
+[[nodiscard]] std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name);
+
+// Decimal 0..4294967295, digits only with one optional leading "+".
+[[nodiscard]] std::optional<std::uint32_t> parse_callback_number(std::string_view text);
+
+// The essence ("type/subtype", lower case) of a media type, or nothing when it doesn't parse as one.
+[[nodiscard]] std::optional<std::string> media_type_essence(std::string_view text);
+
+// `bytes` as UTF-8 with every invalid sequence replaced by U+FFFD.
+[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace lintavel

@@ -1,0 +1,36 @@
+// The scripts every document of a web view receives, in their order, rendered from the bridge's .js files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/webview_hooks.hpp"
+#include "shell/bridge/invoke_key.hpp"
+
+namespace lintavel {
+
+struct BridgeScriptSettings {
+  // The platform's name; decides the page-side form of the local hosts: "http://NAME.localhost/" on
+  // "windows", "NAME://localhost/" elsewhere (WebKitGTK reaches custom schemes so).
+  std::string os_name = "linux";
+  // The web view's script message handler that window.ipc.postMessage reaches.
+  std::string message_handler = "ipc";
+};
+
+// Renders the per-process scripts once (the request sender holds the key) and the per-web-view ones
+// on demand.
+class PageBridgeScripts {
+ public:
+  PageBridgeScripts(const InvokeKey& key, BridgeScriptSettings settings);
+
+  // Host object, base, request sender, metadata, core bundle, family scripts.
+  [[nodiscard]] std::vector<std::string> scripts_for(const WebViewLabels& labels) const;
+
+ private:
+  BridgeScriptSettings settings_;
+  std::string host_object_;
+  std::string request_sender_;
+  std::string family_scripts_;
+};
+
+}  // namespace lintavel

@@ -1,0 +1,97 @@
+// Shared test doubles for the page bridge: recorded web views, responders and a small bridge.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/json/json.hpp"
+#include "shell/bridge/ipc_scheme.hpp"
+#include "shell/bridge/page_bridge.hpp"
+
+namespace lintavel::testing {
+
+inline const std::string kKey = "abcdefghij0123456789";
+
+struct RecordedWebViews final : WebViewAccess {
+  std::set<std::string, std::less<>> alive{"main", "splash"};
+  std::vector<std::pair<std::string, std::string>> scripts;  // web view, script
+
+  [[nodiscard]] bool web_view_exists(std::string_view label) const override { return alive.contains(label); }
+  void evaluate_script(std::string_view label, std::string script) override {
+    scripts.emplace_back(std::string(label), std::move(script));
+  }
+};
+
+// What a responder was told: an answer, a drop, or nothing.
+struct ResponderRecord {
+  std::optional<SchemeResponse> answer;
+  bool dropped = false;
+};
+
+struct RecordingSink final : IpcResponder::Sink {
+  std::shared_ptr<ResponderRecord> record = std::make_shared<ResponderRecord>();
+  void respond(SchemeResponse response) override { record->answer = std::move(response); }
+  void drop() override { record->dropped = true; }
+};
+
+inline std::optional<std::string> header_of(const SchemeResponse& response, std::string_view name) {
+  for (const auto& [header, value] : response.headers) {
+    if (header == name) return value;
+  }
+  return std::nullopt;
+}
+
+// A bridge whose access policy admits the names in `granted` and whose dispatcher knows one command.
+struct BridgeFixture {
+  RecordedWebViews web_views;
+  std::set<std::string, std::less<>> granted{
+      "get_desktop_app_info", "unknown_granted",      "plugin:event|listen", "plugin:event|unlisten",
+      "plugin:event|emit",    "plugin:event|emit_to", "plugin:window|close", "plugin:nothing|here"};
+  std::vector<std::string> dispatched;
+  PageBridge bridge{
+      InvokeKey::from_text_for_testing(kKey),
+      [this](std::string_view name, std::string_view window, std::string_view, bool, const WebUrl&) {
+        return (window == "main" || window == "splash") && granted.contains(name);
+      },
+      [this](const CommandCall& call) -> std::optional<CommandReply> {
+        dispatched.push_back(call.name());
+        if (call.name() == "get_desktop_app_info") {
+          return CommandReply::success_json(R"({"platform":"linux","version":"0.17.3"})");
+        }
+        return std::nullopt;
+      },
+      web_views, nullptr};
+
+  // A well-formed call-scheme POST from the remote web application in window "main".
+  static IpcRequest post(std::string path, std::string body = "{}") {
+    IpcRequest request;
+    request.method = "POST";
+    request.url = "ipc://localhost/" + std::move(path);
+    request.headers = {{"Content-Type", "application/json"},
+                       {"Kesta-Invoke-Key", kKey},
+                       {"Origin", "http://localhost:3000"},
+                       {"Kesta-Callback", "11"},
+                       {"Kesta-Error", "22"}};
+    request.body = std::move(body);
+    request.labels = {"main", "main"};
+    return request;
+  }
+
+  ResponderRecord send(IpcRequest request) {
+    auto sink = std::make_shared<RecordingSink>();
+    auto record = sink->record;
+    handle_ipc_scheme(bridge, std::move(request), IpcResponder(sink));
+    return *record;
+  }
+};
+
+inline void set_header(IpcRequest& request, std::string_view name, std::optional<std::string> value) {
+  std::erase_if(request.headers, [&](const auto& header) { return header.first == name; });
+  if (value) request.headers.emplace_back(std::string(name), std::move(*value));
+}
+
+}  // namespace lintavel::testing

@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include "bridge_fixture.hpp"
+#include "shell/bridge/ipc_request.hpp"
+
+namespace lintavel::testing {
+namespace {
+
+void expect_cors(const SchemeResponse& answer) {
+  EXPECT_EQ(header_of(answer, "Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(header_of(answer, "Access-Control-Expose-Headers"), "Kesta-Response");
+}
+
+TEST(IpcScheme, OptionsAndOtherMethodsAreAnsweredWithCorsHeaders) {
+  BridgeFixture fixture;
+  auto request = BridgeFixture::post("get_desktop_app_info");
+  request.method = "OPTIONS";
+  auto options = fixture.send(request);
+  ASSERT_TRUE(options.answer);
+  EXPECT_EQ(options.answer->status, 200);
+  EXPECT_EQ(options.answer->body, "");
+  EXPECT_EQ(header_of(*options.answer, "Access-Control-Allow-Headers"), "*");
+  expect_cors(*options.answer);
+
+  request.method = "GET";
+  auto get = fixture.send(request);
+  ASSERT_TRUE(get.answer);
+  EXPECT_EQ(get.answer->status, 405);
+  EXPECT_EQ(get.answer->body, "only POST and OPTIONS are allowed");
+  EXPECT_EQ(header_of(*get.answer, "Content-Type"), "text/plain");
+  expect_cors(*get.answer);
+  EXPECT_TRUE(fixture.dispatched.empty());
+}
+
+TEST(IpcScheme, GoneWebViewIsAnswered500) {
+  BridgeFixture fixture;
+  fixture.web_views.alive.clear();
+  auto answer = fixture.send(BridgeFixture::post("get_desktop_app_info")).answer;
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 500);
+  EXPECT_EQ(answer->body, "failed to acquire webview reference");
+  expect_cors(*answer);
+}
+
+// Each row breaks the request in one or more ways; only the first check in order may speak.
+struct BadRequest {
+  const char* what;
+  std::vector<std::pair<const char*, std::optional<std::string>>> headers;
+  std::string body;
+  const char* text;
+};
+
+TEST(IpcScheme, MalformedRequestsFailWithTheFirstTextInOrder) {
+  const std::vector<BadRequest> cases = {
+      {"unparsable content type",
+       {{"Content-Type", "json"}, {"Kesta-Invoke-Key", std::nullopt}},
+       "{}",
+       "unknown content type"},
+      {"key and origin missing",
+       {{"Kesta-Invoke-Key", std::nullopt}, {"Origin", std::nullopt}},
+       "{}",
+       "missing Kesta-Invoke-Key header"},
+      {"key not visible ascii",
+       {{"Kesta-Invoke-Key", "k\x01y"}},
+       "{}",
+       "Kesta invoke key header value must be a string"},
+      {"origin missing",
+       {{"Origin", std::nullopt}, {"Kesta-Callback", std::nullopt}},
+       "{}",
+       "missing Origin header"},
+      {"origin not visible ascii",
+       {{"Origin", "http://h\xC3\xA9"}},
+       "{}",
+       "Origin header value must be a string"},
+      {"origin not an address", {{"Origin", "not a url"}}, "{}", "Origin header is not a valid URL"},
+      {"both callbacks missing",
+       {{"Kesta-Callback", std::nullopt}, {"Kesta-Error", std::nullopt}},
+       "{}",
+       "missing Kesta-Callback header"},
+      {"callback not visible ascii",
+       {{"Kesta-Callback", "1\x7f"}},
+       "{}",
+       "Kesta callback header value must be a string"},
+      {"callback not numeric",
+       {{"Kesta-Callback", "-1"}, {"Kesta-Error", "x"}},
+       "{}",
+       "Kesta callback header value must be a numeric string"},
+      {"error missing", {{"Kesta-Error", std::nullopt}}, "{}", "missing Kesta-Error header"},
+      {"error not visible ascii",
+       {{"Kesta-Error", "\x80"}},
+       "{}",
+       "Kesta error header value must be a string"},
+      {"error not numeric",
+       {{"Kesta-Error", "1.5"}},
+       "{}",
+       "Kesta error header value must be a numeric string"},
+      {"json body broken", {}, "{\"a\":", "EOF while parsing a value at line 1 column 5"},
+      {"text body", {{"Content-Type", "text/plain"}}, "hello", "content type text/plain is not implemented"},
+  };
+  for (const BadRequest& bad : cases) {
+    SCOPED_TRACE(bad.what);
+    BridgeFixture fixture;
+    auto request = BridgeFixture::post("get_desktop_app_info", bad.body);
+    for (const auto& [name, value] : bad.headers) set_header(request, name, value);
+    auto record = fixture.send(request);
+    ASSERT_TRUE(record.answer);
+    EXPECT_EQ(record.answer->status, 500);
+    EXPECT_EQ(record.answer->body, bad.text);
+    EXPECT_EQ(header_of(*record.answer, "Content-Type"), "text/plain");
+    EXPECT_EQ(header_of(*record.answer, "Kesta-Response"), std::nullopt);
+    expect_cors(*record.answer);
+    EXPECT_TRUE(fixture.dispatched.empty());
+  }
+}
+
+TEST(IpcScheme, CallbackNumbers) {
+  const std::vector<std::pair<std::string, std::optional<std::uint32_t>>> cases = {
+      {"0", 0u},
+      {"+5", 5u},
+      {"4294967295", 4294967295u},
+      {"007", 7u},
+      {"-1", std::nullopt},
+      {"1.5", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"++1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1e3", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(parse_callback_number(text), expected) << '"' << text << '"';
+  }
+}
+
+TEST(IpcScheme, ContentTypesDecideHowTheBodyIsRead) {
+  struct Case {
+    std::optional<std::string> content_type;
+    std::string body;
+    bool bytes;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"application/json", "", false, "{}"},
+      {"application/json; charset=utf-8", R"({"b":1,"a":[true]})", false, R"({"a":[true],"b":1})"},
+      {"Application/JSON", "null", false, "null"},
+      {std::nullopt, "raw\x01", true, ""},
+      {"application/octet-stream", "1,2,3", true, ""},
+      // A value with bytes outside visible ASCII counts as absent.
+      {"application/json\x01", "raw", true, ""},
+  };
+  for (const Case& c : cases) {
+    auto request = BridgeFixture::post("x", c.body);
+    set_header(request, "Content-Type", c.content_type);
+    auto call = parse_ipc_request(request);
+    ASSERT_TRUE(call) << call.error();
+    if (c.bytes) {
+      EXPECT_EQ(call->json_arguments, nullptr);
+      EXPECT_EQ(std::string(call->byte_arguments.begin(), call->byte_arguments.end()), c.body);
+    } else {
+      ASSERT_NE(call->json_arguments, nullptr);
+      EXPECT_EQ(to_compact_json(*call->json_arguments), c.json);
+    }
+  }
+}
+
+TEST(IpcScheme, CommandNameIsPercentDecodedWithInvalidUtf8Replaced) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"plugin%3Aevent%7Clisten", "plugin:event|listen"},
+      {"get_desktop_app_info", "get_desktop_app_info"},
+      {"%D9%84%DB%8C", "\xD9\x84\xDB\x8C"},
+      {"a%FFb",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"%E2%82", "\xEF\xBF\xBD"},
+      {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"a%20b", "a b"},
+  };
+  for (const auto& [path, name] : cases) {
+    auto call = parse_ipc_request(BridgeFixture::post(path));
+    ASSERT_TRUE(call) << call.error();
+    EXPECT_EQ(call->name, name) << path;
+  }
+}
+
+TEST(IpcScheme, AnswersCarryKestaResponseAndContentType) {
+  BridgeFixture fixture;
+  auto ok = fixture.send(BridgeFixture::post("get_desktop_app_info")).answer;
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
+  EXPECT_EQ(header_of(*ok, "Kesta-Response"), "ok");
+  EXPECT_EQ(header_of(*ok, "Content-Type"), "application/json");
+  EXPECT_EQ(ok->body, R"({"platform":"linux","version":"0.17.3"})");
+  expect_cors(*ok);
+
+  auto bytes = answer_ipc_call(CommandReply::success_bytes({0, 255}));
+  EXPECT_EQ(header_of(bytes, "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(bytes.body, std::string("\0\xFF", 2));
+
+  auto failure = answer_ipc_call(CommandReply::failure("bad \"quote\""));
+  EXPECT_EQ(failure.status, 200);
+  EXPECT_EQ(header_of(failure, "Kesta-Response"), "error");
+  EXPECT_EQ(header_of(failure, "Content-Type"), "application/json");
+  EXPECT_EQ(failure.body, R"("bad \"quote\"")");
+}
+
+TEST(IpcScheme, RouteRefusalsAndNotFoundTexts) {
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      // path, window, expected failure body
+      {"set_secure_auth_token", "main", R"("Command set_secure_auth_token not allowed by ACL")"},
+      {"get_desktop_app_info", "Main", R"("Command get_desktop_app_info not allowed by ACL")"},
+      {"plugin%3Awindow%7Ctitle", "main", R"("Command plugin:window|title not allowed by ACL")"},
+      {"Plugin%3Aevent%7Clisten", "main", R"("Command Plugin:event|listen not allowed by ACL")"},
+      {"unknown_granted", "main", R"("Command unknown_granted not found")"},
+      {"plugin%3Awindow%7Cclose", "main", R"("Command close not found")"},
+      {"plugin%3Anothing%7Chere", "main", R"("Command here not found")"},
+  };
+  for (const auto& [path, window, body] : cases) {
+    SCOPED_TRACE(path);
+    BridgeFixture fixture;
+    auto request = BridgeFixture::post(path);
+    request.labels = {window, window};
+    fixture.web_views.alive.insert(window);
+    auto answer = fixture.send(request).answer;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(header_of(*answer, "Kesta-Response"), "error");
+    EXPECT_EQ(answer->body, body);
+  }
+}
+
+TEST(IpcScheme, RefusedCallsNeverReachTheDispatcher) {
+  BridgeFixture fixture;
+  auto answer = fixture.send(BridgeFixture::post("get_secure_auth_token", "[1,2")).answer;
+  ASSERT_TRUE(answer);
+  // The body doesn't parse, and that is found before the route: requests are read whole first.
+  EXPECT_EQ(answer->status, 500);
+  auto refused = fixture.send(BridgeFixture::post("get_secure_auth_token", R"({"token":5})")).answer;
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->body, R"("Command get_secure_auth_token not allowed by ACL")");
+  EXPECT_TRUE(fixture.dispatched.empty());
+}
+
+TEST(IpcScheme, WrongInvokeKeyIsDroppedWithoutAnswerOrKeyInDiagnostics) {
+  const std::vector<std::string> wrong = {"abcdefghij012345678X", "abcdefghij012345678", kKey + "0", ""};
+  for (const std::string& key : wrong) {
+    BridgeFixture fixture;
+    auto request = BridgeFixture::post("get_desktop_app_info");
+    set_header(request, "Kesta-Invoke-Key", key);
+    ::testing::internal::CaptureStderr();
+    auto record = fixture.send(request);
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(record.answer);
+    EXPECT_TRUE(record.dropped);
+    EXPECT_TRUE(fixture.dispatched.empty());
+    EXPECT_TRUE(fixture.web_views.scripts.empty());
+    EXPECT_LE(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1);
+    EXPECT_EQ(diagnostics.find(kKey.substr(0, 8)), std::string::npos);
+    if (!key.empty()) {
+      EXPECT_EQ(diagnostics.find(key), std::string::npos);
+    }
+  }
+}
+
+TEST(IpcScheme, LocalAndRemoteOrigins) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"http://kesta.localhost", true},
+      {"https://kesta.localhost:8443", true},
+      {"http://kesta.localhost/index.html", true},
+      {"http://localhost:3000", false},
+      {"https://app.lintavel.ir", false},
+      {"kesta://localhost", false},
+      {"http://ipc.localhost", false},
+      {"http://127.0.0.1", false},
+  };
+  for (const auto& [origin, local] : cases) {
+    EXPECT_EQ(is_local_call_origin(parse_web_url(origin).value()), local) << origin;
+  }
+}
+
+}  // namespace
+}  // namespace lintavel::testing

@@ -1,0 +1,306 @@
+// Runs the rendered page scripts in a small fake window and checks what a page observes.
+// Usage: node page_scripts_test.js <fixture.json>  (written by the C++ test PageScripts.BehaveInAPage)
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const vm = require('node:vm');
+
+const fixture = JSON.parse(fs.readFileSync(process.argv[2], 'utf8'));
+const key = fixture.key;
+
+function makePage() {
+  const requests = [];
+  const posted = [];
+  const warnings = [];
+  const errors = [];
+  const documentListeners = {};
+  let fetchMode = 'answer';
+  let answer = null;
+
+  class HTMLElement {
+    constructor(tagName, attributes = {}) {
+      this.tagName = tagName;
+      this.attributes = attributes;
+    }
+    hasAttribute(name) {
+      return name in this.attributes;
+    }
+    getAttribute(name) {
+      return name in this.attributes ? this.attributes[name] : null;
+    }
+  }
+
+  const window = {
+    Headers,
+    Map,
+    Uint8Array,
+    ArrayBuffer,
+    JSON,
+    Promise,
+    Object,
+    Array,
+    Error,
+    HTMLElement,
+    crypto: globalThis.crypto,
+    setTimeout,
+    encodeURIComponent,
+    console: {
+      warn: (...args) => warnings.push(args),
+      error: (...args) => errors.push(args),
+      log: () => {},
+    },
+    document: { addEventListener: (type, fn) => (documentListeners[type] = fn) },
+    webkit: { messageHandlers: { ipc: { postMessage: (text) => posted.push(text) } } },
+    fetch: (url, init) => {
+      requests.push({ url, init });
+      if (fetchMode === 'fail') {
+        return Promise.reject(new TypeError('Load failed'));
+      }
+      const { status, headers, body } = answer;
+      return Promise.resolve(new Response(body, { status, headers }));
+    },
+  };
+  window.window = window;
+  const context = vm.createContext(window);
+  for (const script of fixture.scripts) {
+    vm.runInContext(script, context);
+  }
+  return {
+    window,
+    context,
+    requests,
+    posted,
+    warnings,
+    errors,
+    documentListeners,
+    HTMLElement,
+    run: (script) => vm.runInContext(script, context),
+    failFetch: () => (fetchMode = 'fail'),
+    answerWith: (a) => (answer = a),
+  };
+}
+
+const tick = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+async function globalsAndMetadata() {
+  const { window } = makePage();
+  assert.equal(window.isKesta, true);
+  const internals = window.__KESTA_INTERNALS__;
+  for (const [object, name] of [
+    [window, 'ipc'],
+    [window, 'isKesta'],
+    [window, '__KESTA_INTERNALS__'],
+    [window, '__KESTA_EVENT_PLUGIN_INTERNALS__'],
+    [window, '__internal_unstable_listeners_function_id__'],
+    [internals, 'postMessage'],
+    [internals, 'metadata'],
+    [internals, '__KESTA_PATTERN__'],
+    [internals, 'ipc'],
+    [internals, 'invoke'],
+    [internals, 'callbacks'],
+    [internals, 'runCallback'],
+  ]) {
+    const d = Object.getOwnPropertyDescriptor(object, name);
+    assert.ok(d, name);
+    assert.deepEqual([d.writable, d.enumerable, d.configurable], [false, false, false], name);
+  }
+  assert.ok(Object.isExtensible(internals));
+  assert.ok(Object.isFrozen(window.ipc));
+  assert.ok(Object.isFrozen(internals.__KESTA_PATTERN__));
+  assert.equal(internals.__KESTA_PATTERN__.pattern, 'brownfield');
+  assert.equal(internals.metadata.currentWindow.label, fixture.label);
+  assert.equal(internals.metadata.currentWebview.label, fixture.label);
+  assert.deepEqual({ ...internals.plugins.path }, { sep: '\\', delimiter: ';' });
+  assert.equal(internals.convertFileSrc('a b/c'), 'asset://localhost/a%20b%2Fc');
+  assert.equal(internals.convertFileSrc('x', 'ipc'), 'ipc://localhost/x');
+  // The key is in no global and in no function's source.
+  assert.ok(!internals.postMessage.toString().includes(key));
+  assert.ok(!JSON.stringify(Object.getOwnPropertyNames(window).map((n) => String(window[n]))).includes(key));
+}
+
+async function invokeOverTheScheme() {
+  const page = makePage();
+  const internals = page.window.__KESTA_INTERNALS__;
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: '{"v":1}' });
+  const value = await internals.invoke('plugin:event|listen');
+  assert.deepEqual({ ...value }, { v: 1 });
+  const { url, init } = page.requests[0];
+  assert.equal(url, 'ipc://localhost/plugin%3Aevent%7Clisten');
+  assert.equal(init.method, 'POST');
+  assert.equal(init.body, '{}');
+  assert.equal(init.headers.get('Content-Type'), 'application/json');
+  assert.equal(init.headers.get('Kesta-Invoke-Key'), key);
+  assert.match(init.headers.get('Kesta-Callback'), /^\d+$/);
+  assert.match(init.headers.get('Kesta-Error'), /^\d+$/);
+  assert.equal(internals.callbacks.size, 0);
+
+  // Failure answers: "error" marks them, plain text and 500s included.
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'error', 'Content-Type': 'application/json' }, body: '"Command x not allowed by ACL"' });
+  await assert.rejects(internals.invoke('x'), (e) => e === 'Command x not allowed by ACL');
+  page.answerWith({ status: 500, headers: { 'Content-Type': 'text/plain' }, body: 'missing Origin header' });
+  await assert.rejects(internals.invoke('x'), (e) => e === 'missing Origin header');
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/octet-stream' }, body: new Uint8Array([7, 8]) });
+  const bytes = await internals.invoke('x');
+  assert.deepEqual([...new Uint8Array(bytes)], [7, 8]);
+  assert.equal(internals.callbacks.size, 0);
+}
+
+async function encoding() {
+  const page = makePage();
+  const internals = page.window.__KESTA_INTERNALS__;
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: 'null' });
+  const payload = {
+    map: new Map([['a', 1]]),
+    bytes: new Uint8Array([1, 2]),
+    buffer: new Uint8Array([3]).buffer,
+    custom: { __KESTA_TO_IPC_KEY__() { return 'converted'; } },
+  };
+  await internals.invoke('x', payload, { headers: { 'X-Extra': 'yes' } });
+  const first = page.requests[0].init;
+  assert.equal(first.body, '{"map":{"a":1},"bytes":[1,2],"buffer":[3],"custom":"converted"}');
+  assert.equal(first.headers.get('X-Extra'), 'yes');
+  const raw = new Uint8Array([9, 9]);
+  await internals.invoke('x', raw);
+  assert.equal(page.requests[1].init.body, raw);
+  assert.equal(page.requests[1].init.headers.get('Content-Type'), 'application/octet-stream');
+}
+
+async function fallbackToHostMessages() {
+  const page = makePage();
+  const internals = page.window.__KESTA_INTERNALS__;
+  page.failFetch();
+  const pending = internals.invoke('get_desktop_app_info', { a: new Map([['k', 'v']]) }, { headers: { H: '1' } });
+  await tick();
+  await tick();
+  assert.equal(page.warnings[0][0], 'IPC custom protocol failed, Kesta will now use the postMessage interface instead');
+  assert.equal(page.posted.length, 1);
+  const message = JSON.parse(page.posted[0]);
+  assert.equal(message.cmd, 'get_desktop_app_info');
+  assert.deepEqual(message.payload, { a: { k: 'v' } });
+  assert.deepEqual(message.options, { headers: { H: '1' }, customProtocolIpcBlocked: true });
+  assert.equal(message.__KESTA_INVOKE_KEY__, key);
+  // The shell answers by script.
+  page.run(`window.__KESTA_INTERNALS__.runCallback(${message.callback}, {"ok":true})`);
+  assert.deepEqual({ ...(await pending) }, { ok: true });
+  // Later calls of the document skip the scheme.
+  internals.invoke('again');
+  assert.equal(page.requests.length, 1);
+  assert.equal(JSON.parse(page.posted[1]).cmd, 'again');
+  // Unknown ids only warn.
+  internals.runCallback(12345, null);
+  assert.match(String(page.warnings.at(-1)[0]), /12345/);
+}
+
+async function notificationShim() {
+  const page = makePage();
+  const Notification = page.window.Notification;
+  assert.equal(Notification.permission, 'default');
+  await tick();
+  assert.equal(Notification.permission, 'denied');
+  assert.throws(() => page.run('Notification.permission = "granted"'), (e) => e.message === 'Readonly property');
+  assert.ok(Object.keys(Notification).includes('permission'));
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: '"prompt"' });
+  assert.equal(await Notification.requestPermission(), 'prompt');
+  assert.equal(Notification.permission, 'default');
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: 'null' });
+  page.run('new Notification("title", { body: "b" })');
+  const last = page.requests.at(-1);
+  assert.equal(last.url, 'ipc://localhost/plugin%3Anotification%7Cnotify');
+  assert.equal(last.init.body, '{"options":{"body":"b","title":"title"}}');
+}
+
+async function events() {
+  const page = makePage();
+  const internals = page.window.__KESTA_INTERNALS__;
+  const received = [];
+  const handler = internals.transformCallback((data) => received.push(JSON.parse(JSON.stringify(data))));
+  page.run(fixture.listen.replace('__HANDLER__', String(handler)));
+  page.run(fixture.emit);
+  assert.deepEqual(received, [{ event: fixture.event, payload: { n: 1 }, id: fixture.listenerId }]);
+  const registry = page.window.__internal_unstable_listeners_object_id__;
+  assert.equal(Object.getPrototypeOf(registry), null);
+  page.window.__KESTA_EVENT_PLUGIN_INTERNALS__.unregisterListener(fixture.event, fixture.listenerId);
+  assert.ok(!internals.callbacks.has(handler));
+  page.run(fixture.emit);
+  assert.equal(received.length, 1);
+  // Unknown events do nothing.
+  page.window.__KESTA_EVENT_PLUGIN_INTERNALS__.unregisterListener('nothing', 1);
+}
+
+async function dragRegions() {
+  const page = makePage();
+  const { HTMLElement } = page;
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: 'null' });
+  const onMouseDown = page.documentListeners.mousedown;
+  const press = (path, detail = 1, button = 0) => {
+    const event = {
+      button,
+      detail,
+      target: path[0],
+      composedPath: () => path,
+      prevented: false,
+      preventDefault() { this.prevented = true; },
+      stopImmediatePropagation() {},
+    };
+    onMouseDown(event);
+    return event.prevented;
+  };
+  const region = new HTMLElement('DIV', { 'data-kesta-drag-region': '' });
+  const deep = new HTMLElement('DIV', { 'data-kesta-drag-region': 'deep' });
+  const plain = new HTMLElement('SPAN');
+  const button = new HTMLElement('BUTTON');
+  const roleLink = new HTMLElement('DIV', { role: 'link' });
+  const off = new HTMLElement('DIV', { 'data-kesta-drag-region': 'false' });
+  const other = new HTMLElement('DIV', { 'data-kesta-drag-region': 'maybe' });
+  const cases = [
+    [[region], 1, true],
+    [[plain, region], 1, false],
+    [[plain, deep], 1, true],
+    [[button, deep], 1, false],
+    [[roleLink, deep], 1, false],
+    [[off, deep], 1, false],
+    [[other, deep], 1, true],
+    [[other], 1, false],
+    [[region], 3, false],
+    [['text node', region], 1, false],
+  ];
+  for (const [path, detail, drags] of cases) {
+    assert.equal(press(path, detail), drags, JSON.stringify(path.map((e) => e.tagName || e) ) + ' ' + detail);
+  }
+  assert.equal(press([region], 1, 2), false);
+  const before = page.requests.length;
+  press([region], 2);
+  assert.equal(page.requests.at(-1).url, 'ipc://localhost/plugin%3Awindow%7Cinternal_toggle_maximize');
+  assert.equal(page.requests.length, before + 1);
+}
+
+async function queueBeforeIpcExists() {
+  // A document where the ipc step hasn't run: invoke waits for it and sends in order.
+  const scripts = fixture.scripts;
+  const page = { sent: [] };
+  const window = { console, setTimeout, crypto: globalThis.crypto, Object, Map, Promise };
+  window.window = window;
+  const context = vm.createContext(window);
+  vm.runInContext(scripts[1], context); // base
+  vm.runInContext(fixture.core, context);
+  const internals = window.__KESTA_INTERNALS__;
+  internals.invoke('a');
+  internals.invoke('b');
+  await new Promise((resolve) => setTimeout(resolve, 60));
+  Object.defineProperty(internals, 'ipc', { value: (m) => page.sent.push(m.cmd) });
+  await new Promise((resolve) => setTimeout(resolve, 120));
+  assert.deepEqual(page.sent, ['a', 'b']);
+}
+
+(async () => {
+  for (const test of [globalsAndMetadata, invokeOverTheScheme, encoding, fallbackToHostMessages, notificationShim, events, dragRegions, queueBeforeIpcExists]) {
+    try {
+      await test();
+      console.log(`ok ${test.name}`);
+    } catch (e) {
+      console.log(`FAILED ${test.name}`);
+      console.log(e);
+      process.exitCode = 1;
+    }
+  }
+})();
