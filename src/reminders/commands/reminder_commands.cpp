@@ -10,8 +10,7 @@ Status insert_and_save(const ShellHandle& handle, DesktopReminderScheduler& sche
   {
     auto table = scheduler.table().lock();
     if (!table) return make_error(std::string(kRemindersLockFailed));
-    std::string key = reminder.id;
-    (*table)->insert_or_assign(std::move(key), std::move(reminder));
+    (*table)->insert_or_replace(std::move(reminder));
   }
   return save_reminders(handle, scheduler);
 }

@@ -35,11 +35,28 @@ std::optional<DesktopReminderScheduler::Snapshot> DesktopReminderScheduler::snap
   return copy;
 }
 
-void index_reminders_by_id(std::vector<DesktopReminder> reminders, ReminderMap& table) {
-  for (DesktopReminder& reminder : reminders) {
-    std::string key = reminder.id;
-    table.insert_or_assign(std::move(key), std::move(reminder));
-  }
+void ReminderTable::insert_or_replace(DesktopReminder reminder) {
+  if (reminder.trigger_at < earliest_trigger_) earliest_trigger_ = reminder.trigger_at;
+  std::string key = reminder.id;
+  reminders_.insert_or_assign(std::move(key), std::move(reminder));
+}
+
+bool ReminderTable::erase(const std::string& id) {
+  return reminders_.erase(id) > 0;
+}
+
+void ReminderTable::clear() {
+  reminders_.clear();
+  earliest_trigger_ = kNoTrigger;
+}
+
+const DesktopReminder* ReminderTable::find(const std::string& id) const {
+  auto found = reminders_.find(id);
+  return found == reminders_.end() ? nullptr : &found->second;
+}
+
+void index_reminders_by_id(std::vector<DesktopReminder> reminders, ReminderTable& table) {
+  for (DesktopReminder& reminder : reminders) table.insert_or_replace(std::move(reminder));
 }
 
 }  // namespace lintavel

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,6 +27,44 @@ class ReminderIdHash {
 
 using ReminderMap = std::unordered_map<std::string, DesktopReminder, ReminderIdHash>;
 
+// The reminders by id, with a lower bound of their trigger times so that a tick with nothing due
+// need not walk a large table. Every change goes through it, which keeps the bound true.
+class ReminderTable {
+ public:
+  // Inserts under the reminder's id, replacing a reminder stored under that id.
+  void insert_or_replace(DesktopReminder reminder);
+  // Gives whether a reminder was stored under `id`.
+  bool erase(const std::string& id);
+  void clear();
+
+  [[nodiscard]] std::size_t size() const { return reminders_.size(); }
+  [[nodiscard]] bool empty() const { return reminders_.empty(); }
+  [[nodiscard]] const DesktopReminder* find(const std::string& id) const;
+  [[nodiscard]] ReminderMap::const_iterator begin() const { return reminders_.begin(); }
+  [[nodiscard]] ReminderMap::const_iterator end() const { return reminders_.end(); }
+
+  // True when no reminder can be due at `now`.
+  [[nodiscard]] bool nothing_due_at(std::int64_t now) const { return now < earliest_trigger_; }
+
+  // Visits every reminder, in walk order, with write access to it (its id must stay); the bound
+  // is recomputed from the trigger times the visitor leaves.
+  template <typename Visit>
+  void visit_all(Visit&& visit) {
+    std::int64_t earliest = kNoTrigger;
+    for (auto& [id, reminder] : reminders_) {
+      visit(reminder);
+      if (reminder.trigger_at < earliest) earliest = reminder.trigger_at;
+    }
+    earliest_trigger_ = earliest;
+  }
+
+ private:
+  static constexpr std::int64_t kNoTrigger = std::numeric_limits<std::int64_t>::max();
+  ReminderMap reminders_;
+  // No reminder triggers before this; only ever too low, never too high.
+  std::int64_t earliest_trigger_ = kNoTrigger;
+};
+
 // One per process, shared (through std::shared_ptr in the shell's managed state) by the reminder
 // commands and the reminder thread.
 class DesktopReminderScheduler {
@@ -35,7 +74,7 @@ class DesktopReminderScheduler {
   DesktopReminderScheduler& operator=(const DesktopReminderScheduler&) = delete;
 
   // Held only while the map is read or changed; never across file access or notifications.
-  [[nodiscard]] PoisonableMutex<ReminderMap>& table() { return table_; }
+  [[nodiscard]] PoisonableMutex<ReminderTable>& table() { return table_; }
 
   // A copy of every reminder, in walk order, stamped with a number that grows with every snapshot,
   // so that of two overlapping saves the older snapshot never overwrites the newer one.
@@ -58,13 +97,13 @@ class DesktopReminderScheduler {
   }
 
  private:
-  PoisonableMutex<ReminderMap> table_;
+  PoisonableMutex<ReminderTable> table_;
   std::atomic<std::uint64_t> snapshots_taken_{0};
   std::mutex file_lock_;
   std::uint64_t last_written_ = 0;
 };
 
 // Inserts each reminder under its id, in list order: for an id met twice, the later one wins.
-void index_reminders_by_id(std::vector<DesktopReminder> reminders, ReminderMap& table);
+void index_reminders_by_id(std::vector<DesktopReminder> reminders, ReminderTable& table);
 
 }  // namespace lintavel

@@ -13,20 +13,21 @@ std::int64_t next_daily_occurrence(std::int64_t trigger_at, std::int64_t now) {
   return next > kLatest ? kLatest : static_cast<std::int64_t>(next);
 }
 
-ReminderTickOutcome advance_reminders(ReminderMap& table, std::int64_t now) {
+ReminderTickOutcome advance_reminders(ReminderTable& table, std::int64_t now) {
   ReminderTickOutcome outcome;
+  if (table.nothing_due_at(now)) return outcome;
   std::vector<std::string> removals;
-  for (auto& [id, reminder] : table) {
-    if (now < reminder.trigger_at) continue;
+  table.visit_all([&](DesktopReminder& reminder) {
+    if (now < reminder.trigger_at) return;
     const __int128 lateness = static_cast<__int128>(now) - reminder.trigger_at;
     if (lateness <= kReminderFiringWindowMs) outcome.due.push_back(reminder);
     outcome.changed = true;
     if (reminder.repeats_daily) {
       reminder.trigger_at = next_daily_occurrence(reminder.trigger_at, now);
     } else {
-      removals.push_back(id);
+      removals.push_back(reminder.id);
     }
-  }
+  });
   for (const std::string& id : removals) table.erase(id);
   return outcome;
 }

@@ -26,7 +26,7 @@ struct ReminderTickOutcome {
 };
 
 // The walk of one tick over the locked table, with `now` taken before the lock.
-[[nodiscard]] ReminderTickOutcome advance_reminders(ReminderMap& table, std::int64_t now);
+[[nodiscard]] ReminderTickOutcome advance_reminders(ReminderTable& table, std::int64_t now);
 
 // Posts one notification; returns once it is handed on.
 using ReminderNotifier = std::function<Status(const std::string& title, const std::string& body)>;

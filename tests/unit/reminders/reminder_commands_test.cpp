@@ -32,7 +32,7 @@ TEST_F(ReminderCommands, SameIdReplacesAcrossKinds) {
       schedule_desktop_task_reminder(handle(), *scheduler_, one_shot("a", kNow + 5, "first"), kClock).ok());
   ASSERT_TRUE(
       schedule_desktop_task_reminder(handle(), *scheduler_, one_shot("a", kNow + 9, "second"), kClock).ok());
-  EXPECT_EQ((**scheduler_->table().lock()).at("a").title, "second");
+  EXPECT_EQ((**scheduler_->table().lock()).find("a")->title, "second");
 
   // A daily schedule turns it into a daily reminder; a past time is accepted for daily ones.
   ASSERT_TRUE(
@@ -43,11 +43,11 @@ TEST_F(ReminderCommands, SameIdReplacesAcrossKinds) {
   {
     auto table = scheduler_->table().lock();
     ASSERT_EQ((*table)->size(), 1u);
-    EXPECT_TRUE((*table)->at("a").repeats_daily);
-    EXPECT_EQ((*table)->at("a").trigger_at, kNow - 10'000);
+    EXPECT_TRUE((*table)->find("a")->repeats_daily);
+    EXPECT_EQ((*table)->find("a")->trigger_at, kNow - 10'000);
   }
   ASSERT_TRUE(schedule_desktop_task_reminder(handle(), *scheduler_, one_shot("a", kNow + 1), kClock).ok());
-  EXPECT_FALSE((**scheduler_->table().lock()).at("a").repeats_daily);
+  EXPECT_FALSE((**scheduler_->table().lock()).find("a")->repeats_daily);
 }
 
 TEST_F(ReminderCommands, CancelSavesEvenWhenNothingWasRemoved) {
@@ -77,7 +77,7 @@ TEST_F(ReminderCommands, FailedSaveKeepsTheChangeInMemory) {
   std::filesystem::create_directories(data_file("desktop_reminders.json") / "inside");
   EXPECT_EQ(schedule_desktop_task_reminder(handle(), *scheduler_, one_shot("a", kNow + 1), kClock).error(),
             "Is a directory (os error 21)");
-  EXPECT_EQ((**scheduler_->table().lock()).count("a"), 1u);
+  EXPECT_NE((**scheduler_->table().lock()).find("a"), nullptr);
 }
 
 }  // namespace

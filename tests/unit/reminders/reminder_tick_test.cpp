@@ -98,7 +98,7 @@ TEST(ReminderTick, FiringWindowAndWhatStays) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DesktopReminderScheduler scheduler;
-    (**scheduler.table().lock())[c.stored.id] = c.stored;
+    (*scheduler.table().lock())->insert_or_replace(c.stored);
     TickRun run(scheduler, c.now);
     const bool due = c.now >= c.stored.trigger_at;
     std::vector<std::string> expected;
@@ -120,9 +120,10 @@ TEST(ReminderTick, SeveralDueGiveOneSaveThenNotificationsInWalkOrder) {
   std::vector<std::string> walk_order;
   {
     auto table = scheduler.table().lock();
-    for (std::string id : {"a", "b", "c", "d", "e"}) (**table)[id] = reminder(id, now - 1000, id == "c");
-    (**table)["late"] = reminder("late", now - 60'000, false);
-    (**table)["future"] = reminder("future", now + 60'000, false);
+    for (std::string id : {"a", "b", "c", "d", "e"})
+      (*table)->insert_or_replace(reminder(id, now - 1000, id == "c"));
+    (*table)->insert_or_replace(reminder("late", now - 60'000, false));
+    (*table)->insert_or_replace(reminder("future", now + 60'000, false));
     for (const auto& [id, r] : **table) {
       if (id != "late" && id != "future") walk_order.push_back("notify title " + id + "/body " + id);
     }
@@ -137,16 +138,28 @@ TEST(ReminderTick, SeveralDueGiveOneSaveThenNotificationsInWalkOrder) {
   EXPECT_EQ(left, (std::vector<std::string>{"c", "future"}));
 }
 
+TEST(ReminderTick, SkippingQuietTablesNeverHidesADueReminder) {
+  DesktopReminderScheduler scheduler;
+  (*scheduler.table().lock())->insert_or_replace(reminder("far", 10'000, true));
+  EXPECT_TRUE(TickRun(scheduler, 100).events.empty());
+  (*scheduler.table().lock())->insert_or_replace(reminder("near", 150, false));
+  EXPECT_EQ(TickRun(scheduler, 200).events, (std::vector<std::string>{"save", "notify title near/body near"}));
+  // The daily one, moved on by a tick, is still found when its new time comes.
+  EXPECT_EQ(TickRun(scheduler, 10'000).events, (std::vector<std::string>{"save", "notify title far/body far"}));
+  EXPECT_TRUE(TickRun(scheduler, 10'000 + kDay - 1).events.empty());
+  EXPECT_EQ(TickRun(scheduler, 10'000 + kDay).events.size(), 2u);
+}
+
 TEST(ReminderTick, NothingDueOrPoisonedDoesNothing) {
   DesktopReminderScheduler empty;
   EXPECT_TRUE(TickRun(empty, 5).events.empty());
 
   DesktopReminderScheduler waiting;
-  (**waiting.table().lock())["a"] = reminder("a", 100, false);
+  (*waiting.table().lock())->insert_or_replace(reminder("a", 100, false));
   EXPECT_TRUE(TickRun(waiting, 99).events.empty());
 
   DesktopReminderScheduler poisoned;
-  (**poisoned.table().lock())["a"] = reminder("a", 100, false);
+  (*poisoned.table().lock())->insert_or_replace(reminder("a", 100, false));
   testing::poison(poisoned);
   std::vector<std::string> events;
   process_due_reminders(poisoned, ReminderTickServices{.clock = [] { return std::int64_t{100}; },

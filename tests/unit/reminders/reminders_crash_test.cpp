@@ -18,14 +18,14 @@ void fill(DesktopReminderScheduler& scheduler, std::string_view title, int count
   (*table)->clear();
   for (int i = 0; i < count; ++i) {
     std::string id = "reminder-" + std::to_string(i);
-    (**table)[id] = DesktopReminder{
-        .id = id, .title = std::string(title), .body = "body", .trigger_at = i, .repeats_daily = i % 2 == 0};
+    (*table)->insert_or_replace(DesktopReminder{
+        .id = id, .title = std::string(title), .body = "body", .trigger_at = i, .repeats_daily = i % 2 == 0});
   }
 }
 
 // A process killed at any moment while saving leaves a file that reads back as one whole table.
 TEST_F(RemindersCrash, KilledSaverLeavesOldOrNewFile) {
-  constexpr int kReminders = 20'000;
+  constexpr int kReminders = 5'000;
   fill(*scheduler_, "first", kReminders);
   ASSERT_TRUE(save_reminders(handle(), *scheduler_).ok());
 

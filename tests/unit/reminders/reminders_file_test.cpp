@@ -54,10 +54,10 @@ TEST_F(RemindersFile, SaveWritesTheWholeTableAndRecreatesTheFolder) {
   std::filesystem::remove_all(data_folder());
   {
     auto table = scheduler_->table().lock();
-    (**table)["x"] =
-        DesktopReminder{.id = "x", .title = "t", .body = "b", .trigger_at = -5, .repeats_daily = false};
-    (**table)["y"] =
-        DesktopReminder{.id = "y", .title = "t", .body = "b", .trigger_at = 7, .repeats_daily = true};
+    (*table)->insert_or_replace(
+        DesktopReminder{.id = "x", .title = "t", .body = "b", .trigger_at = -5, .repeats_daily = false});
+    (*table)->insert_or_replace(
+        DesktopReminder{.id = "y", .title = "t", .body = "b", .trigger_at = 7, .repeats_daily = true});
   }
   ASSERT_TRUE(save_reminders(handle(), *scheduler_).ok());
   auto text = read_data_file("desktop_reminders.json");
@@ -73,8 +73,9 @@ TEST_F(RemindersFile, SaveWritesTheWholeTableAndRecreatesTheFolder) {
 TEST_F(RemindersFile, SaveFailuresKeepTheTable) {
   // A folder where the file belongs: the write fails with the file error's text.
   std::filesystem::create_directories(data_file("desktop_reminders.json") / "inside");
-  (**scheduler_->table().lock())["x"] =
-      DesktopReminder{.id = "x", .title = "", .body = "", .trigger_at = 0, .repeats_daily = false};
+  (*scheduler_->table().lock())
+      ->insert_or_replace(
+          DesktopReminder{.id = "x", .title = "", .body = "", .trigger_at = 0, .repeats_daily = false});
   auto saved = save_reminders(handle(), *scheduler_);
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error(), "Is a directory (os error 21)");
@@ -86,8 +87,9 @@ TEST_F(RemindersFile, SaveFailuresKeepTheTable) {
 
 TEST_F(RemindersFile, OlderSnapshotNeverOverwritesANewerOne) {
   auto older = scheduler_->snapshot();
-  (**scheduler_->table().lock())["new"] =
-      DesktopReminder{.id = "new", .title = "", .body = "", .trigger_at = 0, .repeats_daily = false};
+  (*scheduler_->table().lock())
+      ->insert_or_replace(
+          DesktopReminder{.id = "new", .title = "", .body = "", .trigger_at = 0, .repeats_daily = false});
   ASSERT_TRUE(save_reminders(handle(), *scheduler_).ok());
   int writes = 0;
   auto skipped = scheduler_->write_if_newest(*older, [&] {
