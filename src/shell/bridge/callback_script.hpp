@@ -9,11 +9,11 @@
 #include <string_view>
 #include <variant>
 
+#include "config/access/access_authority.hpp"  // kChannelFetchCommand
 #include "shell/command/command_call.hpp"
 
 namespace lintavel {
 
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__KESTA_CHANNEL__|fetch";
 inline constexpr std::string_view kChannelIdHeader = "Kesta-Channel-Id";
 
 // "window.__KESTA_INTERNALS__.runCallback(<id>, <value>)"; a JSON array or object over 10,240 bytes goes

@@ -4,15 +4,6 @@
 
 namespace lintavel {
 
-std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view message) {
-  std::string text = "invalid args `";
-  text += key;
-  text += "` for command `";
-  text += command;
-  text += "`: ";
-  text += message;
-  return text;
-}
 
 Result<const JsonValue*> optional_family_arg(const CommandCall& call, std::string_view command,
                                              std::string_view key) {

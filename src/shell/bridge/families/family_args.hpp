@@ -12,7 +12,8 @@
 
 namespace lintavel {
 
-// "invalid args `<key>` for command `<command>`: <message>"
+// "invalid args `<key>` for command `<command>`: <message>"; shared with the command dispatcher, which
+// defines it.
 [[nodiscard]] std::string invalid_args_text(std::string_view key, std::string_view command,
                                             std::string_view message);
 
