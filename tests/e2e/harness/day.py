@@ -1,0 +1,59 @@
+"""Steps that several end-to-end tests of the whole program share: start and hand-over with the
+fixture web application ready, the tray entries, waiting for notifications."""
+import time
+
+import e2e
+from e2e import check, wait_until
+
+SPLASH_TITLE = "لینتاول"
+MAIN_TITLE = "Lintavel"
+OPEN_ENTRY = "باز کردن لینتاول"
+QUIT_ENTRY = "خروج کامل"
+
+
+def now_ms():
+    return time.time_ns() // 1_000_000
+
+
+def start_ready(binary, web):
+    """Starts the app; gives it once the main window is shown and the page answers plans."""
+    app = e2e.App(binary)
+    try:
+        main = wait_until(lambda: e2e.shown_window(MAIN_TITLE, app.pid) or not app.alive(),
+                          timeout=20, what="the main window")
+        check(app.alive(), f"the application ended with {app.process.returncode}: {app.stderr()}")
+        web.call([], timeout=15)
+    except BaseException:
+        app.stop()
+        raise
+    return app, main
+
+
+def tray_item():
+    return wait_until(lambda: next(iter(e2e.tray_items()), None), what="the tray item to register")
+
+
+def tray_choose(item, label):
+    entry = next((e for e in e2e.tray_menu_layout(item) if e["label"] == label), None)
+    check(entry is not None, f"no tray entry {label!r}")
+    e2e.tray_click(item, entry["id"])
+
+
+def quit_through_tray(app):
+    """Chooses the quit entry; gives the exit status."""
+    item = tray_item()
+    tray_choose(item, QUIT_ENTRY)
+    return app.wait_exit(15)
+
+
+def wait_for_notification(services, title, timeout=10.0):
+    return wait_until(lambda: next((n for n in services.notifications() if n["summary"] == title), None),
+                      timeout=timeout, interval=0.05, what=f"the notification {title!r}")
+
+
+def check_silent_notification(notification, title, body):
+    check(notification["summary"] == title, f"notification title {notification['summary']!r}")
+    check(notification["body"] == body, f"notification body {notification['body']!r}")
+    check(notification["hints"].get("suppress-sound") is True,
+          f"notification not silent: hints {notification['hints']}")
+    check("sound-name" not in notification["hints"], f"notification names a sound: {notification['hints']}")
