@@ -3,6 +3,7 @@ fixture web application ready, the tray entries, waiting for notifications."""
 import time
 
 import e2e
+from gi.repository import Gio, GLib
 from e2e import check, wait_until
 
 SPLASH_TITLE = "لینتاول"
@@ -29,8 +30,21 @@ def start_ready(binary, web):
     return app, main
 
 
-def tray_item():
-    return wait_until(lambda: next(iter(e2e.tray_items()), None), what="the tray item to register")
+def _owner_pid(item):
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    try:
+        reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                              "GetConnectionUnixProcessID", GLib.Variant("(s)", (item.split("/", 1)[0],)), None,
+                              Gio.DBusCallFlags.NONE, 5000, None)
+    except GLib.Error:
+        return None  # the item of a process that has ended
+    return reply.unpack()[0]
+
+
+def tray_item(app):
+    """The tray item of this process (the watcher also lists those of processes that have ended)."""
+    return wait_until(lambda: next((i for i in e2e.tray_items() if _owner_pid(i) == app.pid), None),
+                      what="the tray item to register")
 
 
 def tray_choose(item, label):
@@ -41,7 +55,7 @@ def tray_choose(item, label):
 
 def quit_through_tray(app):
     """Chooses the quit entry; gives the exit status."""
-    item = tray_item()
+    item = tray_item(app)
     tray_choose(item, QUIT_ENTRY)
     return app.wait_exit(15)
 
