@@ -79,10 +79,20 @@ Result<GlobPattern> compile_glob_pattern(std::string_view pattern) {
       ++i;
     }
   }
+  compiled.exact_ = true;
+  for (const GlobPattern::Token& token : compiled.tokens_) {
+    if (token.kind != Kind::literal || is_separator(token.literal) || token.literal == 0xFFFD) {
+      compiled.exact_ = false;
+      break;
+    }
+  }
   return compiled;
 }
 
 bool GlobPattern::matches(std::string_view text) const {
+  if (exact_) {
+    return text == text_;
+  }
   const std::u32string chars = decode_utf8(text);
   return match_from(0, chars, 0);
 }

@@ -37,6 +37,8 @@ class GlobPattern {
 
   std::string text_;
   std::vector<Token> tokens_;
+  // A pattern of plain characters without separators matches only its own text, byte for byte.
+  bool exact_ = false;
 };
 
 // Compiles `pattern` (UTF-8). Fails for an unclosed class or a "**" that is not a whole part.

@@ -90,8 +90,18 @@ namespace {
 [[nodiscard]] std::optional<std::string> regexp_dialect_problem(std::string_view source) {
   constexpr std::string_view kEscapeLetters = "fnrtvcdDsSwWbBxukpPq";
   bool in_class = false;
+  bool in_bounds = false;
+  std::size_t digits = 0;
   for (std::size_t i = 0; i < source.size(); ++i) {
     const char c = source[i];
+    // std::regex reads repetition bounds ("{n,m}") into a long without an overflow check.
+    if (!in_class && (c == '{' || c == '}')) {
+      in_bounds = c == '{';
+    }
+    digits = (in_bounds && c >= '0' && c <= '9') ? digits + 1 : 0;
+    if (digits > 9) {
+      return "repetition bound too large";
+    }
     if (c == '\\' && i + 1 < source.size()) {
       const char escaped = source[i + 1];
       const bool letter = (escaped >= 'a' && escaped <= 'z') || (escaped >= 'A' && escaped <= 'Z');
@@ -152,9 +162,9 @@ class ComponentMatcher::Run {
         std::vector<bool> visited(input_.size() + 1, false);
         const auto emit = [&](std::size_t end) { return then(pos, end, end); };
         if (step.modifier == PartModifier::one_or_more) {
-          found = inner(step.kind, pos, [&](std::size_t end) { return more(step.kind, end, visited, emit); });
+          found = inner(step.kind, pos, [&](std::size_t end) { return repeat(step, end, visited, emit); });
         } else {
-          found = more(step.kind, pos, visited, emit);
+          found = repeat(step, pos, visited, emit);
         }
       }
     } else {
@@ -173,8 +183,7 @@ class ComponentMatcher::Run {
             const std::optional<std::size_t> after = literal(end, step.suffix);
             return after && then(*start, end, *after);
           };
-          found = inner(step.kind, *start,
-                        [&](std::size_t end) { return more_separated(step, end, visited, emit); });
+          found = inner(step.kind, *start, [&](std::size_t end) { return repeat(step, end, visited, emit); });
         }
       }
     }
@@ -229,68 +238,104 @@ class ComponentMatcher::Run {
     return false;
   }
 
-  // Ends of one match of a wildcard from `pos`, in the order the expression tries them.
+  // The ends of one match of a wildcard from `start`, one at a time, in the order the expression tries them.
+  class Ends {
+   public:
+    Ends(std::string_view input, std::string_view delimiter, Kind kind, std::size_t start)
+        : input_(input), delimiter_(delimiter), kind_(kind), start_(start), current_(start) {
+      if (kind_ == Kind::full_wildcard) {
+        while (current_ < input_.size() && !is_line_terminator_at(input_, current_)) {
+          current_ = next_position(input_, current_);
+        }
+      }
+    }
+
+    std::optional<std::size_t> next() {
+      if (kind_ == Kind::segment_wildcard) {
+        // "[^d]+?": lazy, at least one code point, none of them the delimiter.
+        if (current_ >= input_.size() ||
+            (!delimiter_.empty() && input_.substr(current_).starts_with(delimiter_))) {
+          return std::nullopt;
+        }
+        current_ = next_position(input_, current_);
+        return current_;
+      }
+      // ".*": greedy, from the first line terminator back to the start.
+      if (first_) {
+        first_ = false;
+        return current_;
+      }
+      if (current_ == start_) {
+        return std::nullopt;
+      }
+      current_ = previous_position(input_, current_);
+      return current_;
+    }
+
+   private:
+    std::string_view input_;
+    std::string_view delimiter_;
+    Kind kind_;
+    std::size_t start_;
+    std::size_t current_;
+    bool first_ = true;
+  };
+
   template <typename Next>
   bool inner(Kind kind, std::size_t pos, const Next& next) const {
-    if (kind == Kind::segment_wildcard) {
-      // "[^d]+?": lazy, at least one code point, none of them the delimiter.
-      std::size_t end = pos;
-      while (end < input_.size()) {
-        if (!matcher_.delimiter_.empty() && input_.substr(end).starts_with(matcher_.delimiter_)) {
-          return false;
-        }
-        end = next_position(input_, end);
-        if (next(end)) {
-          return true;
-        }
-      }
-      return false;
-    }
-    // ".*": greedy, up to a line terminator.
-    std::size_t last = pos;
-    while (last < input_.size() && !is_line_terminator_at(input_, last)) {
-      last = next_position(input_, last);
-    }
-    for (std::size_t end = last;; end = previous_position(input_, end)) {
-      if (next(end)) {
+    Ends ends(input_, matcher_.delimiter_, kind, pos);
+    while (const std::optional<std::size_t> end = ends.next()) {
+      if (next(*end)) {
         return true;
       }
-      if (end == pos) {
-        return false;
-      }
     }
+    return false;
   }
 
-  // Further non-empty repetitions of a wildcard after `pos`, longest first, then stopping at `pos`.
-  // A position already explored yields nothing new, so it is not explored again.
+  // Further non-empty repetitions of "suffix, prefix, wildcard" after `pos` (both texts empty for a bare
+  // wildcard): as deep as they go first, then each shorter run, then stopping at `pos`. A position already
+  // explored yields nothing new, so it is not explored again. Depth-first on a stack of our own: a path
+  // of many segments must not exhaust the thread's stack.
   template <typename Emit>
-  bool more(Kind kind, std::size_t pos, std::vector<bool>& visited, const Emit& emit) const {
-    if (visited[pos]) {
-      return false;
-    }
-    visited[pos] = true;
-    if (inner(kind, pos, [&](std::size_t end) { return end > pos && more(kind, end, visited, emit); })) {
-      return true;
-    }
-    return emit(pos);
-  }
-
-  // As `more`, for repetitions that are "suffix, prefix, wildcard".
-  template <typename Emit>
-  bool more_separated(const Step& step, std::size_t pos, std::vector<bool>& visited, const Emit& emit) const {
-    if (visited[pos]) {
-      return false;
-    }
-    visited[pos] = true;
-    if (const std::optional<std::size_t> after_suffix = literal(pos, step.suffix)) {
-      if (const std::optional<std::size_t> after_prefix = literal(*after_suffix, step.prefix)) {
-        if (inner(step.kind, *after_prefix,
-                  [&](std::size_t end) { return more_separated(step, end, visited, emit); })) {
-          return true;
+  bool repeat(const Step& step, std::size_t pos, std::vector<bool>& visited, const Emit& emit) const {
+    struct Frame {
+      std::size_t pos;
+      std::optional<Ends> ends;
+    };
+    std::vector<Frame> stack;
+    stack.push_back(Frame{pos, std::nullopt});
+    bool entered = false;
+    while (!stack.empty()) {
+      Frame& frame = stack.back();
+      if (!entered) {
+        if (visited[frame.pos]) {
+          stack.pop_back();
+          entered = true;
+          continue;
+        }
+        visited[frame.pos] = true;
+        if (const std::optional<std::size_t> after_suffix = literal(frame.pos, step.suffix)) {
+          if (const std::optional<std::size_t> after_prefix = literal(*after_suffix, step.prefix)) {
+            frame.ends.emplace(input_, matcher_.delimiter_, step.kind, *after_prefix);
+          }
         }
       }
+      entered = true;
+      if (frame.ends) {
+        if (const std::optional<std::size_t> end = frame.ends->next()) {
+          if (*end > frame.pos) {
+            stack.push_back(Frame{*end, std::nullopt});
+            entered = false;
+          }
+          continue;
+        }
+      }
+      if (emit(frame.pos)) {
+        return true;
+      }
+      stack.pop_back();
     }
-    return emit(pos);
+    return false;
   }
 
   const ComponentMatcher& matcher_;
@@ -366,6 +411,11 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
 
 bool ComponentMatcher::match(std::string_view input, std::vector<GroupSpan>* groups) const {
   if (regexp_ != nullptr) {
+    // std::regex recurses once per character and a few tens of kilobytes exhaust a thread's stack; longer
+    // texts never match a component with regexp groups rather than crash on what a page hands over.
+    if (input.size() > kRegexpInputLimit) {
+      return false;
+    }
     std::match_results<std::string_view::const_iterator> match;
     bool matched = false;
     try {

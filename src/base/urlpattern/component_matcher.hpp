@@ -24,6 +24,9 @@ struct GroupSpan {
 
 class ComponentMatcher {
  public:
+  // The longest text a component with custom regexp groups is matched against; longer ones do not match.
+  static constexpr std::size_t kRegexpInputLimit = 4096;
+
   // Compiles a part list; fails when a custom regexp group is not a valid regular expression.
   [[nodiscard]] static Result<ComponentMatcher> compile(const std::vector<Part>& parts,
                                                         const PatternOptions& options);

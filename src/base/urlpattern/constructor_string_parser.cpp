@@ -129,29 +129,15 @@ class ConstructorStringParser {
           --hostname_ipv6_bracket_depth_;
         } else if (is_port_prefix() && hostname_ipv6_bracket_depth_ == 0) {
           change_state(State::port, 1);
-        } else if (is_pathname_start()) {
-          change_state(State::pathname, 0);
-        } else if (is_search_prefix()) {
-          change_state(State::search, 1);
-        } else if (is_hash_prefix()) {
-          change_state(State::hash, 1);
+        } else {
+          leave_host_or_port();
         }
         break;
       case State::port:
-        if (is_pathname_start()) {
-          change_state(State::pathname, 0);
-        } else if (is_search_prefix()) {
-          change_state(State::search, 1);
-        } else if (is_hash_prefix()) {
-          change_state(State::hash, 1);
-        }
+        leave_host_or_port();
         break;
       case State::pathname:
-        if (is_search_prefix()) {
-          change_state(State::search, 1);
-        } else if (is_hash_prefix()) {
-          change_state(State::hash, 1);
-        }
+        leave_pathname();
         break;
       case State::search:
         if (is_hash_prefix()) {
@@ -163,6 +149,24 @@ class ConstructorStringParser {
         break;
     }
     return ok_status();
+  }
+
+  // After a host or a port, a path, a query or a fragment may begin.
+  void leave_host_or_port() {
+    if (is_pathname_start()) {
+      change_state(State::pathname, 0);
+    } else {
+      leave_pathname();
+    }
+  }
+
+  // After a path, a query or a fragment may begin.
+  void leave_pathname() {
+    if (is_search_prefix()) {
+      change_state(State::search, 1);
+    } else if (is_hash_prefix()) {
+      change_state(State::hash, 1);
+    }
   }
 
   std::optional<std::string>* component_slot(State state) {

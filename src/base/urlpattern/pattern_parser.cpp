@@ -235,11 +235,13 @@ std::string segment_wildcard_regexp(const PatternOptions& options) {
   return "[^" + escape_regexp_string(options.delimiter) + "]+?";
 }
 
-std::string escape_pattern_string(std::string_view input) {
+namespace {
+
+std::string escape_characters(std::string_view input, std::string_view special) {
   std::string result;
   result.reserve(input.size());
   for (const char c : input) {
-    if (std::string_view("+*?:{}()\\").find(c) != std::string_view::npos) {
+    if (special.find(c) != std::string_view::npos) {
       result.push_back('\\');
     }
     result.push_back(c);
@@ -247,16 +249,14 @@ std::string escape_pattern_string(std::string_view input) {
   return result;
 }
 
+}  // namespace
+
+std::string escape_pattern_string(std::string_view input) {
+  return escape_characters(input, "+*?:{}()\\");
+}
+
 std::string escape_regexp_string(std::string_view input) {
-  std::string result;
-  result.reserve(input.size());
-  for (const char c : input) {
-    if (std::string_view(".+*?^${}()[]|/\\").find(c) != std::string_view::npos) {
-      result.push_back('\\');
-    }
-    result.push_back(c);
-  }
-  return result;
+  return escape_characters(input, ".+*?^${}()[]|/\\");
 }
 
 std::string_view modifier_to_string(PartModifier modifier) {

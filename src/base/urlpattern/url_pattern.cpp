@@ -96,54 +96,41 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, b
       result.hash = process_base_url_string(base->fragment().value_or(""), type);
     }
   }
-  const auto assign = [](std::optional<std::string>& slot, Result<std::string> value) -> Status {
+  // A pattern keeps what it was given; a URL's components go through the URL parser.
+  const auto process = [type](const std::optional<std::string>& given, std::optional<std::string>& slot,
+                              const auto& canonicalize) -> Status {
+    if (!given) {
+      return ok_status();
+    }
+    if (type == InitType::pattern) {
+      slot = *given;
+      return ok_status();
+    }
+    Result<std::string> value = canonicalize(*given);
     if (!value) {
       return std::move(value).take_error();
     }
     slot = std::move(value).value();
     return ok_status();
   };
-  if (init.protocol) {
-    std::string_view stripped = *init.protocol;
-    if (stripped.ends_with(':')) {
-      stripped.remove_suffix(1);
-    }
-    Status status =
-        assign(result.protocol, type == InitType::pattern ? Result<std::string>(std::string(stripped))
-                                                          : urlpattern::canonicalize_protocol(stripped));
-    if (!status) {
-      return std::move(status).take_error();
-    }
+  std::optional<std::string> protocol_given = init.protocol;
+  if (protocol_given && protocol_given->ends_with(':')) {
+    protocol_given->pop_back();
   }
-  if (init.username) {
-    Status status = assign(result.username, type == InitType::pattern
-                                                ? Result<std::string>(*init.username)
-                                                : urlpattern::canonicalize_username(*init.username));
-    if (!status) {
-      return std::move(status).take_error();
-    }
-  }
-  if (init.password) {
-    Status status = assign(result.password, type == InitType::pattern
-                                                ? Result<std::string>(*init.password)
-                                                : urlpattern::canonicalize_password(*init.password));
+  for (Status status : {process(protocol_given, result.protocol, urlpattern::canonicalize_protocol),
+                        process(init.username, result.username, urlpattern::canonicalize_username),
+                        process(init.password, result.password, urlpattern::canonicalize_password)}) {
     if (!status) {
       return std::move(status).take_error();
     }
   }
   const std::string protocol = result.protocol.value_or("");
-  if (init.hostname) {
-    Status status = assign(result.hostname, type == InitType::pattern ? Result<std::string>(*init.hostname)
-                                                                      : urlpattern::canonicalize_hostname(
-                                                                            *init.hostname, protocol));
-    if (!status) {
-      return std::move(status).take_error();
-    }
-  }
-  if (init.port) {
-    Status status =
-        assign(result.port, type == InitType::pattern ? Result<std::string>(*init.port)
-                                                      : urlpattern::canonicalize_port(*init.port, protocol));
+  const auto hostname = [&](std::string_view value) {
+    return urlpattern::canonicalize_hostname(value, protocol);
+  };
+  const auto port = [&](std::string_view value) { return urlpattern::canonicalize_port(value, protocol); };
+  for (Status status :
+       {process(init.hostname, result.hostname, hostname), process(init.port, result.port, port)}) {
     if (!status) {
       return std::move(status).take_error();
     }
@@ -157,30 +144,22 @@ Result<UrlPatternInit> process_init(const UrlPatternInit& init, InitType type, b
         pathname = base_path.substr(0, slash + 1) + pathname;
       }
     }
-    Status status = assign(result.pathname, process_pathname(pathname, protocol, type));
-    if (!status) {
-      return std::move(status).take_error();
+    Result<std::string> processed = process_pathname(pathname, protocol, type);
+    if (!processed) {
+      return std::move(processed).take_error();
     }
+    result.pathname = std::move(processed).value();
   }
-  if (init.search) {
-    std::string_view stripped = *init.search;
-    if (stripped.starts_with('?')) {
-      stripped.remove_prefix(1);
-    }
-    Status status =
-        assign(result.search, type == InitType::pattern ? Result<std::string>(std::string(stripped))
-                                                        : urlpattern::canonicalize_search(stripped));
-    if (!status) {
-      return std::move(status).take_error();
-    }
+  std::optional<std::string> search_given = init.search;
+  if (search_given && search_given->starts_with('?')) {
+    search_given->erase(0, 1);
   }
-  if (init.hash) {
-    std::string_view stripped = *init.hash;
-    if (stripped.starts_with('#')) {
-      stripped.remove_prefix(1);
-    }
-    Status status = assign(result.hash, type == InitType::pattern ? Result<std::string>(std::string(stripped))
-                                                                  : urlpattern::canonicalize_hash(stripped));
+  std::optional<std::string> hash_given = init.hash;
+  if (hash_given && hash_given->starts_with('#')) {
+    hash_given->erase(0, 1);
+  }
+  for (Status status : {process(search_given, result.search, urlpattern::canonicalize_search),
+                        process(hash_given, result.hash, urlpattern::canonicalize_hash)}) {
     if (!status) {
       return std::move(status).take_error();
     }

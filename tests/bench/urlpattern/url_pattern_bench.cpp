@@ -45,5 +45,13 @@ void BM_GlobMatchLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_GlobMatchLabel);
 
+void BM_GlobMatchWildcardLabel(benchmark::State& state) {
+  const GlobPattern pattern = compile_glob_pattern("task-[0-9]*").value();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pattern.matches("task-1842"));
+  }
+}
+BENCHMARK(BM_GlobMatchWildcardLabel);
+
 }  // namespace
 }  // namespace lintavel

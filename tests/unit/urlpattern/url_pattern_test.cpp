@@ -146,6 +146,30 @@ TEST(UrlPatternMatcher, IgnoreCaseFoldsFixedTextOfPathSearchAndHash) {
   EXPECT_FALSE(pattern->test(std::string("https://x.example/strasse/7?q=1")).value());
 }
 
+TEST(UrlPatternMatcher, LongInputsNeitherExhaustTheStackNorMatchPastTheRegexpLimit) {
+  std::string path;
+  for (int i = 0; i < 100000; ++i) {
+    path += "/ab";
+  }
+  UrlPatternInit input;
+  input.pathname = path;
+  UrlPatternInit init;
+  init.pathname = "/:segments+";
+  const Result<UrlPattern> repeated = make_url_pattern(init);
+  ASSERT_TRUE(repeated.ok());
+  EXPECT_TRUE(repeated->test(input).value());
+  input.pathname = path + "/";
+  EXPECT_FALSE(repeated->test(input).value());
+
+  init.pathname = "/:rest([ab/]+)";
+  const Result<UrlPattern> regexp = make_url_pattern(init);
+  ASSERT_TRUE(regexp.ok());
+  input.pathname = path.substr(0, 3 * 1000);
+  EXPECT_TRUE(regexp->test(input).value());
+  input.pathname = path;
+  EXPECT_FALSE(regexp->test(input).value());
+}
+
 TEST(UrlPatternMatcher, RegexpGroupsReadOnlyWhereTheDialectsAgree) {
   UrlPatternInit init;
   init.pathname = "/:id(\\d+)";
@@ -154,8 +178,11 @@ TEST(UrlPatternMatcher, RegexpGroupsReadOnlyWhereTheDialectsAgree) {
   EXPECT_TRUE(digits->has_regexp_groups());
   EXPECT_TRUE(digits->test(std::string("https://x.example/42")).value());
   EXPECT_FALSE(digits->test(std::string("https://x.example/4a")).value());
+  init.pathname = "/(0123456789012)";
+  EXPECT_TRUE(make_url_pattern(init).ok());
   // Read differently by std::regex than by the standard's regexp mode: refused, never matched otherwise.
-  for (const char* pathname : {"/(\\m)", "/([[a-z]--a])", "/([\\w&&[a-c]])", "/([a[b]])"}) {
+  for (const char* pathname :
+       {"/(\\m)", "/([[a-z]--a])", "/([\\w&&[a-c]])", "/([a[b]])", "/(a{99999999999999999999})"}) {
     init.pathname = pathname;
     EXPECT_FALSE(make_url_pattern(init).ok()) << pathname;
   }
