@@ -107,8 +107,9 @@ Bytes brotli_stream(const Bytes& data) {
   const bool ok = BrotliEncoderCompress(BROTLI_MAX_QUALITY, kWindowBits, BROTLI_MODE_GENERIC, data.size(),
                                         data.data(), &size, compressed.data()) == BROTLI_TRUE;
   Bytes plain = uncompressed_stream(data);
-  // Already-compressed files (PNG, WOFF2) gain a few bytes at most; a plain copy decodes faster.
-  if (!ok || size + plain.size() / 100 >= plain.size()) return plain;
+  // Already-compressed files (PNG, WOFF2) gain a few per cent at most, while a plain copy decodes
+  // tens of times faster: only a saving of a tenth or more is worth a compressed stream.
+  if (!ok || size + plain.size() / 10 >= plain.size()) return plain;
   compressed.resize(size);
   return compressed;
 }

@@ -10,4 +10,7 @@ namespace lintavel {
 // U+FFFD, as the Unicode Standard recommends (and as WHATWG's decoders do).
 [[nodiscard]] std::string utf8_lossy(std::string_view bytes);
 
+// True when `bytes` is well-formed UTF-8, so `utf8_lossy` would give it back unchanged.
+[[nodiscard]] bool is_valid_utf8(std::string_view bytes);
+
 }  // namespace lintavel

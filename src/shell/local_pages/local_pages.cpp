@@ -92,10 +92,9 @@ Result<LocalAsset> resolve_local_asset(const AssetTable& assets, std::string_vie
     if (key.ends_with(".html")) {
       // Pages are served as UTF-8 text; a valid page passes unchanged.
       const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-      const std::string valid = utf8_lossy(text);
-      if (valid != text) {
-        const auto valid_bytes = as_bytes(valid);
-        bytes->assign(valid_bytes.begin(), valid_bytes.end());
+      if (!is_valid_utf8(text)) {
+        const std::string valid = utf8_lossy(text);
+        bytes->assign(valid.begin(), valid.end());
       }
     }
     std::string type = mime_type_for(*bytes, requested);

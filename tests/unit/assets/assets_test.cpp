@@ -47,12 +47,11 @@ TEST(AssetTableTest, StoresWhatDoesNotCompressAsOneUncompressedMetaBlock) {
                                      [&](const Source& s) { return entry.key == s.key; });
     ASSERT_NE(source, std::end(kSources));  // the keys are exactly the four front-end files
     const Bytes plain = read_source(source->file);
-    EXPECT_LE(entry.stored.size(), plain.size() + 4);
     if (entry.key == "/index.html") {
       EXPECT_LT(entry.stored.size(), plain.size() / 2);
-    }
-    if (entry.key.ends_with(".woff2")) {
-      // WOFF2 is compressed already: three header bytes, the file unchanged, the empty last block.
+    } else {
+      // PNG and WOFF2 are compressed already: three header bytes, the file unchanged, the empty
+      // last meta-block.
       ASSERT_EQ(entry.stored.size(), plain.size() + 4);
       EXPECT_TRUE(std::equal(plain.begin(), plain.end(), entry.stored.begin() + 3));
       EXPECT_EQ(entry.stored.back(), 0x03);

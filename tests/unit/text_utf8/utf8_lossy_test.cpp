@@ -33,6 +33,7 @@ TEST(Utf8LossyTest, KeepsValidTextAndReplacesEachMaximalIllFormedSubpart) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utf8_lossy(c.input), c.expected) << c.input;
+    EXPECT_EQ(is_valid_utf8(c.input), c.input == c.expected) << c.input;
   }
 }
 
