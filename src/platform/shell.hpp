@@ -81,6 +81,8 @@ class ShellApp {
 using SetupHook = std::function<Status(ShellApp&)>;
 // Receives every event of every window (after the window's own handlers).
 using WindowEventListener = std::function<void(const ShellHandle&, const WindowEvent&)>;
+// Receives every page-load report of every web view (after the window's own handler).
+using PageLoadListener = std::function<void(const ShellWindow&, const PageLoadInfo&)>;
 
 // --- windows -------------------------------------------------------------------------------------
 
@@ -166,6 +168,7 @@ class ShellBuilder {
   HostMessageHandler host_message_handler;
   LocalPageHandler local_page_handler;
   std::vector<WindowEventListener> window_event_listeners;
+  std::vector<PageLoadListener> page_load_listeners;
 };
 
 // Defaults: no state, no plugin, a set-up hook that does nothing and succeeds, ipc requests answered
@@ -184,6 +187,7 @@ void set_ipc_request_handler(ShellBuilder& builder, IpcRequestHandler handler);
 void set_host_message_handler(ShellBuilder& builder, HostMessageHandler handler);
 void set_local_page_handler(ShellBuilder& builder, LocalPageHandler handler);
 void add_window_event_listener(ShellBuilder& builder, WindowEventListener listener);
+void add_page_load_listener(ShellBuilder& builder, PageLoadListener listener);
 
 // Builds the shell, runs the event loop on the calling (main) thread, runs the set-up hook at its
 // first event and ends the process: status 0 after exit_app(0), 101 after a fatal failure. Returns

@@ -492,9 +492,10 @@ void GtkBackend::page_load_changed(NativeWindow& window, WebKitLoadEvent load_ev
   if (!uri) return;
   auto url = parse_web_url(to_portable_address(uri));
   if (!url) return;
-  if (auto handler = window.page_load_handler) {
-    handler(ShellWindow(*handle_, window.label), PageLoadInfo{std::move(url).value(), stage});
-  }
+  const ShellWindow shell_window(*handle_, window.label);
+  const PageLoadInfo info{std::move(url).value(), stage};
+  if (auto handler = window.page_load_handler) handler(shell_window, info);
+  for (const auto& listener : builder_.page_load_listeners) listener(shell_window, info);
 }
 
 void GtkBackend::serve_local_page(WebKitURISchemeRequest* request) {

@@ -245,7 +245,9 @@ void HeadlessShell::fire_page_load(std::string_view label, PageLoadInfo info) {
   auto* window = backend_->find(label);
   if (!window) return;
   if (info.stage == PageLoadStage::started) window->current_url = info.url.href();
-  if (auto handler = window->spec.page_load_handler) handler(ShellWindow(handle_, std::string(label)), info);
+  const ShellWindow shell_window(handle_, std::string(label));
+  if (auto handler = window->spec.page_load_handler) handler(shell_window, info);
+  for (const auto& listener : backend_->builder_.page_load_listeners) listener(shell_window, info);
 }
 
 void HeadlessShell::fire_window_event(const WindowEvent& event) {

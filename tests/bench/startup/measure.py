@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""Start-up marks and resident memory of two programs, median of N runs each.
+Run on the private desktop with the fixture server, from the build folder:
+  tests/e2e/harness/run-e2e -- /usr/bin/python3 tests/bench/startup/measure.py \
+      build/default/tests/bench/startup/startup_probe build/default/tests/bench/startup/startup_minimal_webkit [N]"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def tree_rss_kib(pid):
+    """Resident memory of a process and all its descendants."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(parent, []).append(int(entry))
+        except (OSError, IndexError, ValueError):
+            pass
+    total, todo = 0, [pid]
+    while todo:
+        current = todo.pop()
+        todo.extend(children.get(current, []))
+        try:
+            with open(f"/proc/{current}/status") as f:
+                for line in f:
+                    if line.startswith("VmRSS:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
+
+
+def one_run(binary, until):
+    """Milliseconds from the spawn to the mark `until`; the process is then ended."""
+    start = time.monotonic() * 1000
+    process = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               env={**os.environ, "LINTAVEL_BENCH_STAY": "1"})
+    elapsed = None
+    for line in process.stdout:
+        name, value = line.split()
+        if name == until:
+            elapsed = float(value) - start
+            break
+    process.kill()
+    process.wait()
+    return elapsed
+
+
+def resting_rss(binary, settle_s=3.0):
+    """Resident memory of the whole tree once the main window is up and the program is idle."""
+    process = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                               env={**os.environ, "LINTAVEL_BENCH_STAY": "1"})
+    for line in process.stdout:
+        if line.startswith("main_shown"):
+            break
+    time.sleep(settle_s)
+    rss = tree_rss_kib(process.pid)
+    process.kill()
+    process.wait()
+    return rss
+
+
+def main():
+    probe, minimal = sys.argv[1], sys.argv[2]
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 10
+    programs = (("lintavel", probe), ("minimal WebKitGTK", minimal))
+    shown, memory, splash = {}, {}, {}
+    for name, binary in programs:
+        shown[name] = statistics.median(one_run(binary, "main_shown") for _ in range(runs))
+        memory[name] = resting_rss(binary)
+    # With the web application down the splash page is the only page that loads, so its mark is
+    # never cut short by the hand-over.
+    fixture = os.environ.get("LINTAVEL_FIXTURE_PID")
+    if fixture:
+        os.kill(int(fixture), 15)
+        time.sleep(0.5)
+    for name, binary in programs:
+        splash[name] = statistics.median(one_run(binary, "splash_loaded") for _ in range(runs))
+    for name, _ in programs:
+        print(f"{name:20s} splash loaded {splash[name]:8.1f} ms   main shown {shown[name]:8.1f} ms   "
+              f"tree RSS at rest {memory[name] / 1024:7.1f} MiB")
+    a, b = programs[0][0], programs[1][0]
+    print(f"ratio lintavel/minimal: splash {splash[a] / splash[b]:.2f}, main {shown[a] / shown[b]:.2f}, "
+          f"memory {memory[a] / memory[b]:.2f}")
+
+
+if __name__ == "__main__":
+    main()
