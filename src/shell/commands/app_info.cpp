@@ -3,17 +3,20 @@
 #include "base/json/json.hpp"
 #include "base/semver/semver.hpp"
 #include "config/context/built_in_config.hpp"
+#include "config/context/built_in_context.hpp"
 #include "config/context/identity.hpp"
 
 namespace lintavel {
 
-DesktopAppInfo get_desktop_app_info() {
-  // The package metadata compiled into the program, the record the built-in context carries too.
-  static const std::string version = [] {
-    auto package = make_package_metadata();
-    return package ? format_version(package->semver) : std::string(kVersionText);
-  }();
-  return DesktopAppInfo{std::string(desktop_platform_name), version};
+DesktopAppInfo get_desktop_app_info(const ShellHandle& handle) {
+  if (const auto context = get_state<const BuiltInContext>(handle)) {
+    return DesktopAppInfo{std::string(desktop_platform_name), format_version(package_version(*context))};
+  }
+  // A shell built without the configuration (tests of single modules): the same compiled-in
+  // package metadata the configuration is made from.
+  auto package = make_package_metadata();
+  return DesktopAppInfo{std::string(desktop_platform_name),
+                        package ? format_version(package->semver) : std::string(kVersionText)};
 }
 
 std::string serialize_desktop_app_info(const DesktopAppInfo& info) {

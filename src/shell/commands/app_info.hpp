@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/shell.hpp"
+
 namespace lintavel {
 
 // The build target's platform word.
@@ -18,8 +20,8 @@ struct DesktopAppInfo {
   std::string version;  // the package version as semantic-version text
 };
 
-// The build target's platform and the package version; the same for every call.
-[[nodiscard]] DesktopAppInfo get_desktop_app_info();
+// The build target's platform and the package version of the configuration the shell keeps.
+[[nodiscard]] DesktopAppInfo get_desktop_app_info(const ShellHandle& handle);
 
 // {"platform":"…","version":"…"}, compact, in that order.
 [[nodiscard]] std::string serialize_desktop_app_info(const DesktopAppInfo& info);

@@ -27,24 +27,12 @@ CommandReply send_config_reply(Result<std::optional<DesktopTaskReminderConfig>> 
   return CommandReply::success_json(std::move(json));
 }
 
-// The commands that read a ShellHandle, the reminder table and one keyed argument, in that order.
-template <typename Arg, typename ReadArg, typename Body>
-CommandReply run_reminder_command(std::string_view command, std::string_view key, const CommandCall& call,
-                                  ReadArg read_arg, Body body) {
-  const ShellHandle handle = command_arg_handle(command, handle_key, call);
-  auto scheduler = command_arg_state<DesktopReminderScheduler>(command, scheduler_key, call);
-  if (!scheduler) return reject_command(std::move(scheduler).take_error());
-  Result<Arg> arg = read_arg(command, key, call);
-  if (!arg) return reject_command(std::move(arg).take_error());
-  return send_command_reply(body(handle, *scheduler.value(), std::move(arg).value()));
-}
-
 CommandReply run_app_command(AppCommand selected, const CommandCall& call) {
   const std::string& command = call.name();
   switch (selected) {
     case AppCommand::get_desktop_app_info:
-      // Its one argument, the application handle, carries nothing it needs.
-      return CommandReply::success_json(serialize_desktop_app_info(get_desktop_app_info()));
+      return CommandReply::success_json(
+          serialize_desktop_app_info(get_desktop_app_info(command_arg_handle(command, handle_key, call))));
     case AppCommand::open_desktop_update_url: {
       auto url = command_arg_string(command, "url", call);
       if (!url) return reject_command(std::move(url).take_error());
@@ -69,32 +57,32 @@ CommandReply run_app_command(AppCommand selected, const CommandCall& call) {
       return send_command_reply(get_secure_auth_token(command_arg_handle(command, handle_key, call)));
     case AppCommand::delete_secure_auth_token:
       return send_command_reply(delete_secure_auth_token(command_arg_handle(command, handle_key, call)));
-    case AppCommand::schedule_desktop_task_reminder:
-      return run_reminder_command<DesktopTaskReminderPayload>(
-          command, "payload", call,
-          [](std::string_view name, std::string_view key, const CommandCall& c) {
-            return command_arg_record(name, key, c, read_task_reminder_payload);
-          },
-          [](const ShellHandle& handle, DesktopReminderScheduler& scheduler,
-             DesktopTaskReminderPayload payload) {
-            return schedule_desktop_task_reminder(handle, scheduler, std::move(payload));
-          });
-    case AppCommand::schedule_desktop_daily_reminder:
-      return run_reminder_command<DesktopDailyReminderPayload>(
-          command, "payload", call,
-          [](std::string_view name, std::string_view key, const CommandCall& c) {
-            return command_arg_record(name, key, c, read_daily_reminder_payload);
-          },
-          [](const ShellHandle& handle, DesktopReminderScheduler& scheduler,
-             DesktopDailyReminderPayload payload) {
-            return schedule_desktop_daily_reminder(handle, scheduler, std::move(payload));
-          });
-    case AppCommand::cancel_desktop_reminder:
-      return run_reminder_command<std::string>(
-          command, "reminderId", call, command_arg_string,
-          [](const ShellHandle& handle, DesktopReminderScheduler& scheduler, const std::string& reminder_id) {
-            return cancel_desktop_reminder(handle, scheduler, reminder_id);
-          });
+    case AppCommand::schedule_desktop_task_reminder: {
+      const ShellHandle handle = command_arg_handle(command, handle_key, call);
+      auto scheduler = command_arg_state<DesktopReminderScheduler>(command, scheduler_key, call);
+      if (!scheduler) return reject_command(std::move(scheduler).take_error());
+      auto payload = command_arg_record(command, "payload", call, read_task_reminder_payload);
+      if (!payload) return reject_command(std::move(payload).take_error());
+      return send_command_reply(
+          schedule_desktop_task_reminder(handle, *scheduler.value(), std::move(payload).value()));
+    }
+    case AppCommand::schedule_desktop_daily_reminder: {
+      const ShellHandle handle = command_arg_handle(command, handle_key, call);
+      auto scheduler = command_arg_state<DesktopReminderScheduler>(command, scheduler_key, call);
+      if (!scheduler) return reject_command(std::move(scheduler).take_error());
+      auto payload = command_arg_record(command, "payload", call, read_daily_reminder_payload);
+      if (!payload) return reject_command(std::move(payload).take_error());
+      return send_command_reply(
+          schedule_desktop_daily_reminder(handle, *scheduler.value(), std::move(payload).value()));
+    }
+    case AppCommand::cancel_desktop_reminder: {
+      const ShellHandle handle = command_arg_handle(command, handle_key, call);
+      auto scheduler = command_arg_state<DesktopReminderScheduler>(command, scheduler_key, call);
+      if (!scheduler) return reject_command(std::move(scheduler).take_error());
+      auto reminder_id = command_arg_string(command, "reminderId", call);
+      if (!reminder_id) return reject_command(std::move(reminder_id).take_error());
+      return send_command_reply(cancel_desktop_reminder(handle, *scheduler.value(), reminder_id.value()));
+    }
     case AppCommand::save_desktop_task_reminder_config: {
       const ShellHandle handle = command_arg_handle(command, handle_key, call);
       // An object or an array is decoded by its form; any other value is an invalid type.

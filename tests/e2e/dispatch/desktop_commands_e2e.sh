@@ -25,6 +25,9 @@ expect_eq() {  # description, expected, actual
   fi
 }
 
+expect_eq "no notification server: still null" "ok null" \
+  "$(call show_desktop_notification '{"title":"t","body":"b"}')"
+
 notifications="$work/notifications.jsonl"
 captured="$work/browser.jsonl"
 start_notification_listener "$notifications"

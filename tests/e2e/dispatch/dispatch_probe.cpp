@@ -7,6 +7,8 @@
 #include <string>
 
 #include "base/json/json.hpp"
+#include "config/context/built_in_context.hpp"
+#include "config/context/identity.hpp"
 #include "platform/app_data.hpp"
 #include "platform/backend.hpp"
 #include "platform/gtk/services/desktop_services.hpp"
@@ -74,6 +76,9 @@ int main() {
   auto state = std::make_shared<ManagedState>();
   auto notifications = std::make_shared<gtk::LibnotifyService>(identifier);
   if (!state->manage<NotificationService>(notifications)) return 2;
+  auto context = make_built_in_context(embedded_asset_record(), kDevelopmentWebAppOrigin);
+  if (!context) return 2;
+  if (!state->manage(std::make_shared<const BuiltInContext>(std::move(context).value()))) return 2;
   auto runtime = std::make_shared<ShellRuntime>(ShellIdentity{identifier, "Lintavel"}, state);
   runtime->attach_backend(std::make_unique<ProbeBackend>());
   const auto handle = std::make_shared<const ShellHandle>(runtime);

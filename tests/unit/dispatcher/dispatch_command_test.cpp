@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/semver/semver.hpp"
+#include "config/context/built_in_context.hpp"
 #include "support/headless_fixture.hpp"
 
 namespace lintavel {
@@ -12,6 +14,21 @@ using DispatchTest = testing_support::HeadlessCommandTest;
 TEST_F(DispatchTest, AppInfoIsPlatformThenVersion) {
   EXPECT_EQ(dispatch("get_desktop_app_info", "{}"), R"(ok {"platform":"linux","version":"0.17.3"})");
   EXPECT_EQ(dispatch("get_desktop_app_info", std::nullopt), R"(ok {"platform":"linux","version":"0.17.3"})");
+}
+
+// With the configuration the shell keeps: its package version is the one reported.
+class DispatchWithContextTest : public testing_support::HeadlessCommandTest {
+ protected:
+  void prepare(ShellBuilder& builder) override {
+    auto context = std::make_shared<BuiltInContext>();
+    context->package.semver = parse_version("1.2.3-beta.1+build.5").value();
+    manage_state(builder, std::shared_ptr<const BuiltInContext>(std::move(context)));
+  }
+};
+
+TEST_F(DispatchWithContextTest, AppInfoReadsThePackageVersionOfTheConfiguration) {
+  EXPECT_EQ(dispatch("get_desktop_app_info", "{}"),
+            R"(ok {"platform":"linux","version":"1.2.3-beta.1+build.5"})");
 }
 
 TEST_F(DispatchTest, ForeignNamesAreLeftToTheBridgeUntouched) {

@@ -60,6 +60,15 @@ TEST_F(FilesTest, ReadTextFileReportsMissingFolderAndBadContent) {
   EXPECT_EQ(good.value(), std::string(text.data(), text.size() + 2));
 }
 
+TEST_F(FilesTest, ReadsFilesLargerThanOneBuffer) {
+  std::string big(100'000, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
+  write("big", big);
+  auto read = read_file_bytes(at("big"));
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.value(), big);
+}
+
 TEST_F(FilesTest, DeleteFileRemovesOnlyFiles) {
   write("file", "x");
   EXPECT_TRUE(delete_file(at("file")).ok());
