@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-#include "config/access/access_authority.hpp"  // kChannelFetchCommand
+#include "config/access/access_authority.hpp"
 #include "shell/command/command_call.hpp"
 
 namespace lintavel {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "base/json/json.hpp"
+#include "config/context/built_in_context.hpp"
 #include "shell/bridge/families/event_family.hpp"
 #include "shell/bridge/families/notification_family.hpp"
 #include "shell/bridge/host_message.hpp"
@@ -40,7 +41,7 @@ class ShellWebViews final : public WebViewAccess {
 struct InstalledBridge {
   InstalledBridge(InvokeKey key, PageBridgeOptions options)
       : scripts(key, std::move(options.scripts)),
-        bridge(std::move(key), std::move(options.access), std::move(options.dispatcher), web_views, nullptr) {
+        bridge(std::move(key), std::move(options.dispatcher), web_views) {
     auto event_family = std::make_unique<EventFamily>(web_views);
     events = event_family.get();
     bridge.add_family(std::make_unique<NotificationFamily>([this]() -> std::shared_ptr<NotificationService> {
@@ -54,6 +55,14 @@ struct InstalledBridge {
     if (!web_views.handle()) {
       web_views.attach(handle);
       bridge.set_app(web_views.handle());
+    }
+    if (!bridge.has_access_authority()) {
+      if (auto shared = get_state<SharedAccessAuthority>(handle)) {
+        bridge.set_access_authority(std::move(shared));
+      } else if (auto context = get_state<const BuiltInContext>(handle)) {
+        // The context never changes after start, so one copy of its authority behind our lock serves.
+        bridge.set_access_authority(std::make_shared<const SharedAccessAuthority>(context->authority));
+      }
     }
   }
 

@@ -9,8 +9,10 @@
 
 namespace lintavel {
 
+// The access policy is read from the shell's managed state at the first call: a SharedAccessAuthority
+// when start-up registered one, else the authority of the managed BuiltInContext. While there is
+// neither, every call is refused.
 struct PageBridgeOptions {
-  AccessCheck access;              // the access policy's decision (resolve_access)
   CommandDispatcher dispatcher;    // the application's commands (dispatch_command)
   BridgeScriptSettings scripts;    // the platform's page-side forms
   WindowControls window_controls;  // maximise and drag, where the platform offers them

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/url/web_url.hpp"
+#include "config/access/access_authority.hpp"
 #include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/invoke_key.hpp"
 #include "shell/bridge/ipc_request.hpp"
@@ -24,10 +25,6 @@ class WebViewAccess {
   // Runs `script` in the web view's current document; a web view that is gone ignores it.
   virtual void evaluate_script(std::string_view webview_label, std::string script) = 0;
 };
-
-// The access policy's decision for one call: admitted or not.
-using AccessCheck = std::function<bool(std::string_view name, std::string_view window_label,
-                                       std::string_view webview_label, bool local, const WebUrl& origin)>;
 
 // One of the shell's own command families ("plugin:<name>|<command>").
 class CommandFamily {
@@ -48,17 +45,18 @@ struct RouteReply {
 // The local origin of the shell's own pages.
 [[nodiscard]] const WebUrl& local_origin_url();
 
-// True for a page of the shell's own local-page scheme ("http"/"https" on kesta.localhost, any port).
-[[nodiscard]] bool is_local_call_origin(const WebUrl& origin);
-
 class PageBridge {
  public:
-  PageBridge(InvokeKey key, AccessCheck access, CommandDispatcher dispatcher, WebViewAccess& web_views,
-             std::shared_ptr<const ShellHandle> app);
+  PageBridge(InvokeKey key, CommandDispatcher dispatcher, WebViewAccess& web_views);
 
   void add_family(std::unique_ptr<CommandFamily> family);
   // The running application, handed to every call; known once the shell exists.
   void set_app(std::shared_ptr<const ShellHandle> app) { app_ = std::move(app); }
+  // The access policy. Until it is set every call is refused.
+  void set_access_authority(std::shared_ptr<const SharedAccessAuthority> authority) {
+    authority_ = std::move(authority);
+  }
+  [[nodiscard]] bool has_access_authority() const noexcept { return authority_ != nullptr; }
 
   // Origin, invoke key, access, family split, dispatch. Every call that passes the key check is
   // answered exactly once; one with a wrong key is dropped.
@@ -68,10 +66,10 @@ class PageBridge {
   [[nodiscard]] WebViewAccess& web_views() noexcept { return web_views_; }
 
  private:
-  [[nodiscard]] CommandReply run_admitted(const std::string& name, const CommandCall& call);
+  [[nodiscard]] CommandReply run_admitted(const CommandTarget& target, const CommandCall& call);
 
   InvokeKey key_;
-  AccessCheck access_;
+  std::shared_ptr<const SharedAccessAuthority> authority_;
   CommandDispatcher dispatcher_;
   WebViewAccess& web_views_;
   std::shared_ptr<const ShellHandle> app_;

@@ -14,7 +14,7 @@ struct BridgeScriptSettings {
   // "windows", "NAME://localhost/" elsewhere (WebKitGTK reaches custom schemes so).
   std::string os_name = "linux";
   // The web view's script message handler that window.ipc.postMessage reaches.
-  std::string message_handler = "ipc";
+  std::string message_handler = host_message_handler_name;
 };
 
 // Renders the per-process scripts once (the request sender holds the key) and the per-web-view ones

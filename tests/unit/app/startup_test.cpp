@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/startup/seams.hpp"
+#include "reminders/scheduler/reminder_scheduler.hpp"
 #include "fixture.hpp"
 
 namespace lintavel {

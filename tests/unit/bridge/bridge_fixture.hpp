@@ -45,26 +45,28 @@ inline std::optional<std::string> header_of(const SchemeResponse& response, std:
   return std::nullopt;
 }
 
-// A bridge whose access policy admits the names in `granted` and whose dispatcher knows one command.
+// The built-in access policy with the development origin as the web application's.
+inline std::shared_ptr<const SharedAccessAuthority> test_authority() {
+  static const auto authority = std::make_shared<const SharedAccessAuthority>(
+      make_built_in_access_authority("http://localhost:3000").value());
+  return authority;
+}
+
+// A bridge under the built-in access policy whose dispatcher knows one command.
 struct BridgeFixture {
   RecordedWebViews web_views;
-  std::set<std::string, std::less<>> granted{
-      "get_desktop_app_info", "unknown_granted",      "plugin:event|listen", "plugin:event|unlisten",
-      "plugin:event|emit",    "plugin:event|emit_to", "plugin:window|close", "plugin:nothing|here"};
   std::vector<std::string> dispatched;
-  PageBridge bridge{
-      InvokeKey::from_text_for_testing(kKey),
-      [this](std::string_view name, std::string_view window, std::string_view, bool, const WebUrl&) {
-        return (window == "main" || window == "splash") && granted.contains(name);
-      },
-      [this](const CommandCall& call) -> std::optional<CommandReply> {
-        dispatched.push_back(call.name());
-        if (call.name() == "get_desktop_app_info") {
-          return CommandReply::success_json(R"({"platform":"linux","version":"0.17.3"})");
-        }
-        return std::nullopt;
-      },
-      web_views, nullptr};
+  PageBridge bridge{InvokeKey::from_text_for_testing(kKey),
+                    [this](const CommandCall& call) -> std::optional<CommandReply> {
+                      dispatched.push_back(call.name());
+                      if (call.name() == "get_desktop_app_info") {
+                        return CommandReply::success_json(R"({"platform":"linux","version":"0.17.3"})");
+                      }
+                      return std::nullopt;
+                    },
+                    web_views};
+
+  BridgeFixture() { bridge.set_access_authority(test_authority()); }
 
   // A well-formed call-scheme POST from the remote web application in window "main".
   static IpcRequest post(std::string path, std::string body = "{}") {

@@ -135,15 +135,9 @@ TEST(Families, NotificationAndWindowCommands) {
   std::vector<std::string> maximised;
   fixture.bridge.add_family(
       std::make_unique<WindowFamily>(WindowControls{.toggle_maximize = [&](std::string_view label) -> Status {
-                                                      maximised.emplace_back(label);
-                                                      return ok_status();
-                                                    },
-                                                    .start_dragging = nullptr}));
-  for (const char* name : {"plugin:notification|notify", "plugin:notification|request_permission",
-                           "plugin:notification|is_permission_granted", "plugin:notification|get_active",
-                           "plugin:window|internal_toggle_maximize", "plugin:window|start_dragging"}) {
-    fixture.granted.insert(name);
-  }
+        maximised.emplace_back(label);
+        return ok_status();
+      }}));
   const auto call = [&](std::string path, std::string body) {
     return fixture.send(BridgeFixture::post(path, body)).answer->body;
   };
@@ -159,7 +153,9 @@ TEST(Families, NotificationAndWindowCommands) {
   EXPECT_EQ(call("plugin%3Anotification%7Cget_active", "{}"), R"("Command get_active not found")");
   EXPECT_EQ(call("plugin%3Awindow%7Cinternal_toggle_maximize", ""), "null");
   EXPECT_EQ(maximised, std::vector<std::string>{"main"});
-  EXPECT_EQ(call("plugin%3Awindow%7Cstart_dragging", ""), R"("Command start_dragging not found")");
+  // The policy grants no dragging; the drag-region script's single click is refused.
+  EXPECT_EQ(call("plugin%3Awindow%7Cstart_dragging", ""),
+            R"("Command plugin:window|start_dragging not allowed by ACL")");
 }
 
 }  // namespace

@@ -103,7 +103,6 @@ TEST(Channels, SmallAnswersInlineLargeOnesParkedAndFetchedOnce) {
 
 TEST(Channels, FetchPassesWithoutGrant) {
   BridgeFixture fixture;
-  fixture.granted.clear();
   auto request = BridgeFixture::post("plugin%3A__KESTA_CHANNEL__%7Cfetch", "null");
   request.labels = {"other", "other"};
   fixture.web_views.alive.insert("other");
@@ -180,13 +179,14 @@ TEST(HostMessage, ChannelsOnlyWhenAllowed) {
   // Not blocked: a large object answer is parked; the fetch script goes to the page.
   PageBridge bridge(
       InvokeKey::from_text_for_testing(kKey),
-      [](std::string_view, std::string_view, std::string_view, bool, const WebUrl&) { return true; },
       [](const CommandCall&) -> std::optional<CommandReply> {
         return CommandReply::success_json(object_of_size(9000));
       },
-      fixture.web_views, nullptr);
-  handle_host_message(bridge, message_from(host_call("big", "{}")));
-  handle_host_message(bridge, message_from(host_call("big", R"({"customProtocolIpcBlocked":false})")));
+      fixture.web_views);
+  bridge.set_access_authority(test_authority());
+  handle_host_message(bridge, message_from(host_call("get_desktop_app_info", "{}")));
+  handle_host_message(
+      bridge, message_from(host_call("get_desktop_app_info", R"({"customProtocolIpcBlocked":false})")));
   handle_host_message(bridge, message_from(host_call("plugin:__KESTA_CHANNEL__|fetch", "{}")));
   ASSERT_EQ(fixture.web_views.scripts.size(), 3u);
   EXPECT_TRUE(fixture.web_views.scripts[0].second.starts_with("window.__KESTA_INTERNALS__.invoke("));

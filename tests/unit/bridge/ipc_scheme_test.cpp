@@ -205,27 +205,51 @@ TEST(IpcScheme, AnswersCarryKestaResponseAndContentType) {
 }
 
 TEST(IpcScheme, RouteRefusalsAndNotFoundTexts) {
-  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      // path, window, expected failure body
-      {"set_secure_auth_token", "main", R"("Command set_secure_auth_token not allowed by ACL")"},
-      {"get_desktop_app_info", "Main", R"("Command get_desktop_app_info not allowed by ACL")"},
-      {"plugin%3Awindow%7Ctitle", "main", R"("Command plugin:window|title not allowed by ACL")"},
-      {"Plugin%3Aevent%7Clisten", "main", R"("Command Plugin:event|listen not allowed by ACL")"},
-      {"unknown_granted", "main", R"("Command unknown_granted not found")"},
-      {"plugin%3Awindow%7Cclose", "main", R"("Command close not found")"},
-      {"plugin%3Anothing%7Chere", "main", R"("Command here not found")"},
+  struct Case {
+    std::string path;
+    std::string window;
+    std::string origin;
+    std::string body;
   };
-  for (const auto& [path, window, body] : cases) {
-    SCOPED_TRACE(path);
+  const std::string dev = "http://localhost:3000";
+  const std::vector<Case> cases = {
+      {"get_desktop_app_info", "splash", "http://kesta.localhost",
+       R"({"platform":"linux","version":"0.17.3"})"},
+      {"get_desktop_app_info", "main", "http://localhost:3001",
+       R"("Command get_desktop_app_info not allowed by ACL")"},
+      {"get_desktop_app_info", "Main", dev, R"("Command get_desktop_app_info not allowed by ACL")"},
+      {"set_secure_auth_token", "main", dev, R"("Command set_secure_auth_token not allowed by ACL")"},
+      {"get_secure_auth_token", "splash", "http://kesta.localhost",
+       R"("Command get_secure_auth_token not allowed by ACL")"},
+      {"no_such_command", "main", dev, R"("Command no_such_command not allowed by ACL")"},
+      {"plugin%3Awindow%7Cclose", "main", dev, R"("Command plugin:window|close not allowed by ACL")"},
+      {"Plugin%3Aevent%7Clisten", "main", dev, R"("Command Plugin:event|listen not allowed by ACL")"},
+      // Admitted, but nobody handles them.
+      {"open_desktop_update_url", "main", dev, R"("Command open_desktop_update_url not found")"},
+      {"plugin%3Awindow%7Ctitle", "main", dev, R"("Command title not found")"},
+      {"plugin%3Anotification%7Cget_active", "main", dev, R"("Command get_active not found")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.window + " " + c.origin);
     BridgeFixture fixture;
-    auto request = BridgeFixture::post(path);
-    request.labels = {window, window};
-    fixture.web_views.alive.insert(window);
+    auto request = BridgeFixture::post(c.path);
+    request.labels = {c.window, c.window};
+    set_header(request, "Origin", c.origin);
+    fixture.web_views.alive.insert(c.window);
     auto answer = fixture.send(request).answer;
     ASSERT_TRUE(answer);
-    EXPECT_EQ(header_of(*answer, "Kesta-Response"), "error");
-    EXPECT_EQ(answer->body, body);
+    EXPECT_EQ(answer->body, c.body);
   }
+}
+
+TEST(IpcScheme, WithoutAPolicyEveryCallIsRefused) {
+  RecordedWebViews web_views;
+  PageBridge bridge(InvokeKey::from_text_for_testing(kKey), nullptr, web_views);
+  auto sink = std::make_shared<RecordingSink>();
+  auto record = sink->record;
+  handle_ipc_scheme(bridge, BridgeFixture::post("get_desktop_app_info"), IpcResponder(sink));
+  ASSERT_TRUE(record->answer);
+  EXPECT_EQ(record->answer->body, R"("Command get_desktop_app_info not allowed by ACL")");
 }
 
 TEST(IpcScheme, RefusedCallsNeverReachTheDispatcher) {
@@ -258,22 +282,6 @@ TEST(IpcScheme, WrongInvokeKeyIsDroppedWithoutAnswerOrKeyInDiagnostics) {
     if (!key.empty()) {
       EXPECT_EQ(diagnostics.find(key), std::string::npos);
     }
-  }
-}
-
-TEST(IpcScheme, LocalAndRemoteOrigins) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"http://kesta.localhost", true},
-      {"https://kesta.localhost:8443", true},
-      {"http://kesta.localhost/index.html", true},
-      {"http://localhost:3000", false},
-      {"https://app.lintavel.ir", false},
-      {"kesta://localhost", false},
-      {"http://ipc.localhost", false},
-      {"http://127.0.0.1", false},
-  };
-  for (const auto& [origin, local] : cases) {
-    EXPECT_EQ(is_local_call_origin(parse_web_url(origin).value()), local) << origin;
   }
 }
 

@@ -58,7 +58,7 @@ bool reaches(const EventTarget& to, const EventTarget& listening) {
 }
 
 Result<std::string> read_event_name(const CommandCall& call, std::string_view command) {
-  auto name = family_string_arg(call, command, "event");
+  auto name = command_arg_string(command, "event", call);
   if (name && !is_valid_event_name(*name)) {
     return make_error(invalid_args_text("event", command, kEventNameRule));
   }

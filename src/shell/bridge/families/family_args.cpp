@@ -4,44 +4,24 @@
 
 namespace lintavel {
 
+Result<const JsonValue*> family_arg(const CommandCall& call, std::string_view command, std::string_view key) {
+  auto value = command_arg_json(command, key, call);
+  if (!value) {
+    return make_error(invalid_args_text(key, command, value.error()));
+  }
+  return value;
+}
 
 Result<const JsonValue*> optional_family_arg(const CommandCall& call, std::string_view command,
                                              std::string_view key) {
-  if (call.has_byte_payload()) {
-    return make_error(invalid_args_text(key, command,
-                                        "command " + std::string(command) + " expected a value for key " +
-                                            std::string(key) + " but the IPC call used a bytes payload"));
+  if (!call.has_byte_payload() && call.json_arguments().find(key) == nullptr) {
+    return static_cast<const JsonValue*>(nullptr);
   }
-  const JsonValue* value = call.json_arguments().find(key);
-  if (value == nullptr || value->is_null()) {
+  auto value = family_arg(call, command, key);
+  if (value && (*value)->is_null()) {
     return static_cast<const JsonValue*>(nullptr);
   }
   return value;
-}
-
-Result<const JsonValue*> family_arg(const CommandCall& call, std::string_view command, std::string_view key) {
-  auto value = optional_family_arg(call, command, key);
-  if (value && *value == nullptr) {
-    // Null is a value for the reader that follows; only an absent key is missing.
-    if (const JsonValue* present = call.json_arguments().find(key)) {
-      return present;
-    }
-    return make_error(invalid_args_text(
-        key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
-  }
-  return value;
-}
-
-Result<std::string> family_string_arg(const CommandCall& call, std::string_view command,
-                                      std::string_view key) {
-  auto value = family_arg(call, command, key);
-  if (!value) {
-    return std::move(value).take_error();
-  }
-  if (!(*value)->is_string()) {
-    return make_error(invalid_args_text(key, command, invalid_type_message(**value, kExpectString)));
-  }
-  return (*value)->as_string();
 }
 
 Result<std::uint32_t> family_u32_arg(const CommandCall& call, std::string_view command,

@@ -12,7 +12,6 @@ namespace lintavel {
 // What the platform can do to a window on a page's behalf; an absent operation is "not found".
 struct WindowControls {
   std::function<Status(std::string_view window_label)> toggle_maximize;
-  std::function<Status(std::string_view window_label)> start_dragging;
 };
 
 class WindowFamily final : public CommandFamily {

@@ -1,0 +1,85 @@
+"""The page bridge end to end: lintavel-dev on a private desktop loads the fixture pages of this folder,
+which call the bridge and post their checks back to the fixture server run here.
+
+    bridge_e2e.py checks|bench LINTAVEL_DEV
+"""
+import http.server
+import json
+import os
+import sys
+import threading
+
+sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
+import e2e  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURE = os.path.join(HERE, "fixture")
+
+
+def try_bind(handler):
+    try:
+        return http.server.ThreadingHTTPServer(("127.0.0.1", 3000), handler)
+    except OSError:
+        return None
+
+
+def serve(mode, reports):
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=FIXTURE, **kwargs)
+
+        def do_GET(self):
+            if mode == "bench" and self.path == "/":
+                self.path = "/bench.html"
+            super().do_GET()
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+            reports.append(json.loads(body))
+            self.send_response(204)
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    # Port 3000 is the web application's fixed development address; other test runs on the machine
+    # may hold it for a while.
+    server = e2e.wait_until(lambda: try_bind(Handler), timeout=120, what="port 3000 to be free", interval=0.2)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def main():
+    mode, binary = sys.argv[1], sys.argv[2]
+    reports = []
+    server = serve(mode, reports)
+    app = e2e.App(binary)
+    try:
+        if mode == "bench":
+            e2e.wait_until(lambda: reports, timeout=600, what="the round-trip measurements")
+            print(json.dumps(reports[0]))
+            invoke, plain, headed = reports[0]["invoke"], reports[0]["fetch"], reports[0]["headed"]
+            for name, figures in (("invoke", invoke), ("plain fetch", plain), ("fetch with the headers", headed)):
+                print(f"{name}: mean {figures['mean']:.3f} ms, batch median {figures['median']:.3f} ms, "
+                      f"batch p99 {figures['p99']:.3f} ms")
+            for name, base in (("plain fetch", plain), ("fetch with the headers", headed)):
+                print(f"invoke / {name}: means {invoke['mean'] / base['mean']:.2f}, "
+                      f"medians {invoke['median'] / base['median']:.2f}")
+            return 0
+        e2e.wait_until(lambda: len(reports) >= 2, timeout=60, what="both fixture pages to report")
+        failed = 0
+        for report in reports:
+            for result in report["results"]:
+                mark = "ok  " if result["ok"] else "FAIL"
+                failed += not result["ok"]
+                print(f"{mark} {report['page']}: {result['name']} {result['detail'] if not result['ok'] else ''}")
+        return 1 if failed else 0
+    finally:
+        if app.alive():
+            app.process.kill()
+            app.wait_exit()
+        server.shutdown()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
