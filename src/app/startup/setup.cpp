@@ -16,8 +16,9 @@ Status setup_application(ShellApp& app) {
   auto notify = [handle](const std::string& title, const std::string& body) {
     return show_notification(handle, title, body);
   };
+  // A reminder thread that cannot start ends the process with its own message, not as a set-up error.
   if (auto status = start_reminder_thread(handle, std::move(scheduler).value(), std::move(notify)); !status) {
-    return status;
+    exit_fatally(status.error());
   }
   if (auto status = create_splash_window(app); !status) return status;
   auto context = get_state<const BuiltInContext>(handle);

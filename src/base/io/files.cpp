@@ -60,5 +60,4 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return path;
 }
 
-
 }  // namespace lintavel
