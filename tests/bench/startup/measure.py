@@ -73,6 +73,7 @@ def main():
     shown, memory, splash = {}, {}, {}
     for name, binary in programs:
         shown[name] = statistics.median(one_run(binary, "main_shown") for _ in range(runs))
+        print(f"{name}: main shown measured", file=sys.stderr, flush=True)
         memory[name] = resting_rss(binary)
     # With the web application down the splash page is the only page that loads, so its mark is
     # never cut short by the hand-over.
@@ -82,6 +83,7 @@ def main():
         time.sleep(0.5)
     for name, binary in programs:
         splash[name] = statistics.median(one_run(binary, "splash_loaded") for _ in range(runs))
+        print(f"{name}: splash measured", file=sys.stderr, flush=True)
     for name, _ in programs:
         print(f"{name:20s} splash loaded {splash[name]:8.1f} ms   main shown {shown[name]:8.1f} ms   "
               f"tree RSS at rest {memory[name] / 1024:7.1f} MiB")

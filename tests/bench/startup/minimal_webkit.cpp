@@ -50,8 +50,17 @@ void splash_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_FINISHED) mark("splash_loaded");
 }
 
+bool main_failed = false;
+
+// Like the product: a failed load is no hand-over, and no error page is shown.
+gboolean main_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer) {
+  main_failed = true;
+  return TRUE;
+}
+
 void main_load(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (event == WEBKIT_LOAD_STARTED) main_failed = false;
+  if (event != WEBKIT_LOAD_FINISHED || main_failed) return;
   gtk_widget_show(main_window);
   gtk_window_present(GTK_WINDOW(main_window));
   mark("main_shown");
@@ -85,6 +94,8 @@ int main(int argc, char** argv) {
   gtk_window_set_position(GTK_WINDOW(splash), GTK_WIN_POS_CENTER);
   gtk_widget_show(splash);
   main_window = window_with(context, "http://localhost:3000/", G_CALLBACK(main_load), 1024, 820);
+  g_signal_connect(gtk_bin_get_child(GTK_BIN(main_window)), "load-failed", G_CALLBACK(main_load_failed),
+                   nullptr);
   gtk_main();
   return 0;
 }

@@ -196,7 +196,11 @@ HeadlessShell::HeadlessShell(ShellBuilder builder, ShellIdentity identity, Envir
   }
 }
 
-HeadlessShell::~HeadlessShell() = default;
+// Windows and handlers hold handles of the runtime that owns the layer: dropping the layer first
+// breaks that cycle.
+HeadlessShell::~HeadlessShell() {
+  handle_.runtime().attach_backend(nullptr);
+}
 
 ShellHandle HeadlessShell::handle() const {
   return handle_;
