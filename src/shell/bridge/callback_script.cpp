@@ -16,18 +16,6 @@ std::atomic<std::uint32_t> next_channel_data_id{0};
 
 }  // namespace
 
-std::string byte_array_json(const ByteBuffer& bytes) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (i != 0) {
-      text += ',';
-    }
-    text += std::to_string(bytes[i]);
-  }
-  text += ']';
-  return text;
-}
-
 std::string format_callback_script(std::uint32_t id, std::string_view json_text) {
   std::string script = "window.__KESTA_INTERNALS__.runCallback(" + std::to_string(id) + ", ";
   const bool container = json_text.starts_with('{') || json_text.starts_with('[');
@@ -78,7 +66,7 @@ std::string push_to_channel(ChannelDataIpcQueue& queue, std::uint32_t id, Channe
   }
   if (const auto* bytes = std::get_if<ByteBuffer>(&body); bytes && bytes->size() <= kMaxInlineBytes) {
     return "window.__KESTA_INTERNALS__.runCallback(" + std::to_string(id) + ", new Uint8Array(" +
-           byte_array_json(*bytes) + ").buffer)";
+           number_array_json(*bytes) + ").buffer)";
   }
   const std::uint32_t data_id = queue.park(std::move(body));
   return "window.__KESTA_INTERNALS__.invoke('" + std::string(kChannelFetchCommand) +

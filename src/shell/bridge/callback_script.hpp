@@ -20,8 +20,19 @@ inline constexpr std::string_view kChannelIdHeader = "Kesta-Channel-Id";
 // through JSON.parse('...') so the page's JSON reader takes it instead of the script parser.
 [[nodiscard]] std::string format_callback_script(std::uint32_t id, std::string_view json_text);
 
-// A JSON array of the byte values, e.g. "[1,2,255]".
-[[nodiscard]] std::string byte_array_json(const ByteBuffer& bytes);
+// A JSON array of whole numbers, e.g. "[1,2,255]".
+template <typename Numbers>
+[[nodiscard]] std::string number_array_json(const Numbers& numbers) {
+  std::string text = "[";
+  for (const auto number : numbers) {
+    if (text.size() > 1) {
+      text += ',';
+    }
+    text += std::to_string(number);
+  }
+  text += ']';
+  return text;
+}
 
 // Parked answer bodies, fetched once each by the channel-fetch command. Ids come from one process-wide
 // counter, so they are never reused within a run.

@@ -148,7 +148,7 @@ std::string answer_host_message(ChannelDataIpcQueue& channels, const CommandRepl
   if (channel_allowed) {
     return push_to_channel(channels, callback, reply.bytes());
   }
-  return format_callback_script(callback, byte_array_json(reply.bytes()));
+  return format_callback_script(callback, number_array_json(reply.bytes()));
 }
 
 void handle_host_message(PageBridge& bridge, const HostMessage& message) {

@@ -14,28 +14,25 @@
 namespace lintavel {
 namespace {
 
-// The shell's web views as the bridge reaches them. The handle arrives with the first hook call (the
-// shell doesn't exist while the builder is filled) and is the same for every later one.
+// The shell's web views as the bridge reaches them, through the handle of the hook that is running.
+// The handle is borrowed, never kept: the shell owns these hooks, so keeping its handle here would
+// make a cycle that outlives the shell.
 class ShellWebViews final : public WebViewAccess {
  public:
-  void attach(const ShellHandle& handle) {
-    if (!handle_) {
-      handle_ = std::make_shared<const ShellHandle>(handle);
-    }
-  }
-  [[nodiscard]] const std::shared_ptr<const ShellHandle>& handle() const { return handle_; }
+  [[nodiscard]] const ShellHandle* handle() const { return handle_; }
 
   [[nodiscard]] bool web_view_exists(std::string_view webview_label) const override {
-    return handle_ && webview_url(*handle_, webview_label).has_value();
+    return handle_ != nullptr && webview_url(*handle_, webview_label).has_value();
   }
   void evaluate_script(std::string_view webview_label, std::string script) override {
-    if (handle_) {
+    if (handle_ != nullptr) {
       lintavel::evaluate_script(*handle_, webview_label, std::move(script));
     }
   }
 
  private:
-  std::shared_ptr<const ShellHandle> handle_;
+  friend class HookScope;
+  const ShellHandle* handle_ = nullptr;
 };
 
 struct InstalledBridge {
@@ -45,31 +42,46 @@ struct InstalledBridge {
     auto event_family = std::make_unique<EventFamily>(web_views);
     events = event_family.get();
     bridge.add_family(std::make_unique<NotificationFamily>([this]() -> std::shared_ptr<NotificationService> {
-      return web_views.handle() ? get_state<NotificationService>(*web_views.handle()) : nullptr;
+      return web_views.handle() != nullptr ? get_state<NotificationService>(*web_views.handle()) : nullptr;
     }));
     bridge.add_family(std::move(event_family));
     bridge.add_family(std::make_unique<WindowFamily>(std::move(options.window_controls)));
-  }
-
-  void attach(const ShellHandle& handle) {
-    if (!web_views.handle()) {
-      web_views.attach(handle);
-      bridge.set_app(web_views.handle());
-    }
-    if (!bridge.has_access_authority()) {
-      if (auto shared = get_state<SharedAccessAuthority>(handle)) {
-        bridge.set_access_authority(std::move(shared));
-      } else if (auto context = get_state<const BuiltInContext>(handle)) {
-        // The context never changes after start, so one copy of its authority behind our lock serves.
-        bridge.set_access_authority(std::make_shared<const SharedAccessAuthority>(context->authority));
-      }
-    }
   }
 
   ShellWebViews web_views;
   PageBridgeScripts scripts;
   PageBridge bridge;
   EventFamily* events = nullptr;
+};
+
+// Lends the running hook's handle to the bridge for the hook's duration.
+class HookScope {
+ public:
+  HookScope(InstalledBridge& installed, const ShellHandle& handle)
+      : installed_(installed), previous_(installed.web_views.handle_) {
+    installed_.web_views.handle_ = &handle;
+    installed_.bridge.set_app(std::make_shared<const ShellHandle>(handle));
+    if (!installed_.bridge.has_access_authority()) {
+      if (auto shared = get_state<SharedAccessAuthority>(handle)) {
+        installed_.bridge.set_access_authority(std::move(shared));
+      } else if (auto context = get_state<const BuiltInContext>(handle)) {
+        // The context never changes after start, so one copy of its authority behind our lock serves.
+        installed_.bridge.set_access_authority(
+            std::make_shared<const SharedAccessAuthority>(context->authority));
+      }
+    }
+  }
+  ~HookScope() {
+    installed_.web_views.handle_ = previous_;
+    installed_.bridge.set_app(previous_ != nullptr ? std::make_shared<const ShellHandle>(*previous_)
+                                                   : nullptr);
+  }
+  HookScope(const HookScope&) = delete;
+  HookScope& operator=(const HookScope&) = delete;
+
+ private:
+  InstalledBridge& installed_;
+  const ShellHandle* previous_;
 };
 
 std::string window_event_payload(const WindowEvent& event) {
@@ -134,15 +146,15 @@ Status install_page_bridge(ShellBuilder& builder, PageBridgeOptions options) {
       builder, [installed](const WebViewLabels& labels) { return installed->scripts.scripts_for(labels); });
   set_ipc_request_handler(builder,
                           [installed](const ShellHandle& handle, IpcRequest request, IpcResponder responder) {
-                            installed->attach(handle);
+                            const HookScope scope(*installed, handle);
                             handle_ipc_scheme(installed->bridge, std::move(request), std::move(responder));
                           });
   set_host_message_handler(builder, [installed](const ShellHandle& handle, const HostMessage& message) {
-    installed->attach(handle);
+    const HookScope scope(*installed, handle);
     handle_host_message(installed->bridge, message);
   });
   add_window_event_listener(builder, [installed](const ShellHandle& handle, const WindowEvent& event) {
-    installed->attach(handle);
+    const HookScope scope(*installed, handle);
     if (const auto name = window_event_name(event.kind())) {
       installed->events->emit(*name, EventTarget::window_target(event.window_label()),
                               window_event_payload(event));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+
 #include <limits>
 
 #include "base/json/json.hpp"

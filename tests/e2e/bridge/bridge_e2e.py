@@ -73,6 +73,9 @@ def main():
                 mark = "ok  " if result["ok"] else "FAIL"
                 failed += not result["ok"]
                 print(f"{mark} {report['page']}: {result['name']} {result['detail'] if not result['ok'] else ''}")
+        dropped = [line for line in app.stderr().splitlines() if "wrong invoke key" in line]
+        print(f"{'ok  ' if len(dropped) == 1 else 'FAIL'} one diagnostic line for the dropped call: {dropped}")
+        failed += len(dropped) != 1
         return 1 if failed else 0
     finally:
         if app.alive():

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/families/family_args.hpp"
 
 namespace lintavel {
@@ -185,14 +186,7 @@ std::string unlisten_script(std::string_view event_expression, std::string_view 
 
 std::string emit_event_script(std::string_view event, std::string_view payload_json,
                               const std::vector<std::uint32_t>& listener_ids) {
-  std::string ids = "[";
-  for (std::size_t i = 0; i < listener_ids.size(); ++i) {
-    if (i != 0) {
-      ids += ',';
-    }
-    ids += std::to_string(listener_ids[i]);
-  }
-  ids += ']';
+  const std::string ids = number_array_json(listener_ids);
   return "(function () { const deliver = window['__internal_unstable_listeners_function_id__']; "
          "if (deliver) { deliver({ event: " +
          quoted(event) + ", payload: " + std::string(payload_json) + " }, " + ids + "); } })()";

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "bridge_fixture.hpp"
+#include "platform/headless/shell/headless_shell.hpp"
+#include "shell/bridge/install.hpp"
+
+namespace lintavel::testing {
+namespace {
+
+// A headless shell with the bridge installed, the built-in policy managed and one window "main" on the
+// development origin.
+struct InstalledShell {
+  std::unique_ptr<HeadlessShell> shell;
+  std::vector<std::string> scripts;
+
+  InstalledShell() {
+    ShellBuilder builder = new_shell_builder();
+    add_notification_plugin(builder);
+    EXPECT_TRUE(builder.state->manage(std::const_pointer_cast<SharedAccessAuthority>(test_authority())));
+    PageBridgeOptions options;
+    options.dispatcher = [](const CommandCall& call) -> std::optional<CommandReply> {
+      if (call.name() != "get_desktop_app_info") return std::nullopt;
+      // Handlers reach the running application through the call.
+      return CommandReply::success_json(call.app().identity().identifier == "ir.lintavel.desk" ? "true"
+                                                                                               : "false");
+    };
+    EXPECT_TRUE(install_page_bridge(builder, std::move(options)));
+    set_setup_hook(builder, [](ShellApp& app) -> Status {
+      auto window =
+          build_window(new_window_spec(app, "main", parse_web_url("http://localhost:3000/").value()));
+      if (!window) return std::move(window).take_error();
+      return ok_status();
+    });
+    shell =
+        std::make_unique<HeadlessShell>(std::move(builder), ShellIdentity{"ir.lintavel.desk", "Lintavel"});
+    EXPECT_TRUE(shell->run_setup());
+    shell->run_pending();
+  }
+
+  // Closing the window lets go of the handle its spec holds, so the shell can end.
+  ~InstalledShell() {
+    shell->request_close("main");
+    shell->run_pending();
+  }
+  InstalledShell(const InstalledShell&) = delete;
+  InstalledShell& operator=(const InstalledShell&) = delete;
+
+  // The key as the page holds it, read from the request-sender script the window received.
+  std::string key() {
+    const std::string& sender = shell->window("main")->document_scripts.at(2);
+    const std::string marker = "const invokeKey = \"";
+    const auto at = sender.find(marker) + marker.size();
+    return sender.substr(at, sender.find('"', at) - at);
+  }
+
+  std::optional<SchemeResponse> call(std::string path, std::string body,
+                                     std::optional<std::string> key_text = {}) {
+    IpcRequest request = BridgeFixture::post(std::move(path), std::move(body));
+    set_header(request, "Kesta-Invoke-Key", key_text ? *key_text : key());
+    std::optional<SchemeResponse> answer;
+    shell->send_ipc_request(request, [&](SchemeResponse response) { answer = std::move(response); });
+    shell->run_pending();
+    return answer;
+  }
+};
+
+TEST(InstalledBridge, ScriptsKeyPolicyAndDispatcherAreWired) {
+  InstalledShell installed;
+  const auto& scripts = installed.shell->window("main")->document_scripts;
+  ASSERT_EQ(scripts.size(), 6u);
+  EXPECT_EQ(installed.key().size(), 20u);
+
+  auto answer = installed.call("get_desktop_app_info", "{}");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "true");
+  EXPECT_EQ(installed.call("get_secure_auth_token", "{}")->body,
+            R"("Command get_secure_auth_token not allowed by ACL")");
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(installed.call("get_desktop_app_info", "{}", std::string(20, 'x')));
+  (void)::testing::internal::GetCapturedStderr();
+}
+
+TEST(InstalledBridge, WindowEventsReachListeningPages) {
+  InstalledShell installed;
+  auto listen =
+      installed.call("plugin%3Aevent%7Clisten",
+                     R"({"event":"kesta://focus","target":{"kind":"Window","label":"main"},"handler":5})");
+  ASSERT_TRUE(listen);
+  const std::string id = listen->body;
+  installed.call("plugin%3Aevent%7Clisten",
+                 R"({"event":"kesta://resize","target":{"kind":"Any"},"handler":6})");
+  auto& evaluated = installed.shell->window("main")->evaluated_scripts;
+  evaluated.clear();
+
+  installed.shell->fire_window_event(WindowEvent(WindowEventKind::focused, "main"));
+  WindowEvent resized(WindowEventKind::resized, "main");
+  resized.width = 800.4;
+  resized.height = 600;
+  installed.shell->fire_window_event(resized);
+  installed.shell->fire_window_event(WindowEvent(WindowEventKind::blurred, "main"));
+  installed.shell->run_pending();
+  ASSERT_EQ(evaluated.size(), 2u);
+  EXPECT_NE(evaluated[0].find(R"(deliver({ event: "kesta://focus", payload: null }, [)" + id + "]"),
+            std::string::npos);
+  EXPECT_NE(evaluated[1].find(R"(event: "kesta://resize", payload: {"height":600,"width":800})"),
+            std::string::npos);
+
+  // The page's notifications go to the shell's notification service.
+  EXPECT_EQ(installed.call("plugin%3Anotification%7Cnotify", R"({"options":{"title":"t","body":"b"}})")->body,
+            "null");
+  ASSERT_EQ(installed.shell->notifications()->posted().size(), 1u);
+  EXPECT_EQ(installed.shell->notifications()->posted()[0].title, "t");
+}
+
+}  // namespace
+}  // namespace lintavel::testing
