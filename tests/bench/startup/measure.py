@@ -4,6 +4,7 @@ Run on the private desktop with the fixture server, from the build folder:
   tests/e2e/harness/run-e2e -- /usr/bin/python3 tests/bench/startup/measure.py \
       build/default/tests/bench/startup/startup_probe build/default/tests/bench/startup/startup_minimal_webkit [N]"""
 import os
+import select
 import statistics
 import subprocess
 import sys
@@ -36,31 +37,51 @@ def tree_rss_kib(pid):
     return total
 
 
-def one_run(binary, until):
-    """Milliseconds from the spawn to the mark `until`; the process is then ended."""
+def wait_for_mark(process, until, start, timeout_s):
+    """Milliseconds from `start` to the process's mark `until`, or None when it never came."""
+    deadline = time.monotonic() + timeout_s
+    buffer = b""
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([process.stdout], [], [], max(0.0, deadline - time.monotonic()))
+        if not ready:
+            return None
+        chunk = os.read(process.stdout.fileno(), 4096)
+        if not chunk:
+            return None
+        buffer += chunk
+        for line in buffer.decode().splitlines():
+            name, value = line.split()
+            if name == until:
+                return float(value) - start
+    return None
+
+
+def spawn(binary):
+    return subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                            env={**os.environ, "LINTAVEL_BENCH_STAY": "1"})
+
+
+def one_run(binary, until, timeout_s=30.0):
+    """Milliseconds from the spawn to the mark `until` (None when it never came)."""
     start = time.monotonic() * 1000
-    process = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                               env={**os.environ, "LINTAVEL_BENCH_STAY": "1"})
-    elapsed = None
-    for line in process.stdout:
-        name, value = line.split()
-        if name == until:
-            elapsed = float(value) - start
-            break
+    process = spawn(binary)
+    elapsed = wait_for_mark(process, until, start, timeout_s)
     process.kill()
     process.wait()
     return elapsed
 
 
+def median_of(values):
+    measured = [v for v in values if v is not None]
+    return (statistics.median(measured) if measured else float("nan")), len(values) - len(measured)
+
+
 def resting_rss(binary, settle_s=3.0):
     """Resident memory of the whole tree once the main window is up and the program is idle."""
-    process = subprocess.Popen([binary], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
-                               env={**os.environ, "LINTAVEL_BENCH_STAY": "1"})
-    for line in process.stdout:
-        if line.startswith("main_shown"):
-            break
+    process = spawn(binary)
+    shown = wait_for_mark(process, "main_shown", 0, 30.0)
     time.sleep(settle_s)
-    rss = tree_rss_kib(process.pid)
+    rss = tree_rss_kib(process.pid) if shown is not None else float("nan")
     process.kill()
     process.wait()
     return rss
@@ -72,7 +93,7 @@ def main():
     programs = (("lintavel", probe), ("minimal WebKitGTK", minimal))
     shown, memory, splash = {}, {}, {}
     for name, binary in programs:
-        shown[name] = statistics.median(one_run(binary, "main_shown") for _ in range(runs))
+        shown[name] = median_of([one_run(binary, "main_shown") for _ in range(runs)])
         print(f"{name}: main shown measured", file=sys.stderr, flush=True)
         memory[name] = resting_rss(binary)
     # With the web application down the splash page is the only page that loads, so its mark is
@@ -82,13 +103,14 @@ def main():
         os.kill(int(fixture), 15)
         time.sleep(0.5)
     for name, binary in programs:
-        splash[name] = statistics.median(one_run(binary, "splash_loaded") for _ in range(runs))
+        splash[name] = median_of([one_run(binary, "splash_loaded") for _ in range(runs)])
         print(f"{name}: splash measured", file=sys.stderr, flush=True)
     for name, _ in programs:
-        print(f"{name:20s} splash loaded {splash[name]:8.1f} ms   main shown {shown[name]:8.1f} ms   "
-              f"tree RSS at rest {memory[name] / 1024:7.1f} MiB")
+        print(f"{name:20s} splash loaded {splash[name][0]:8.1f} ms   main shown {shown[name][0]:8.1f} ms   "
+              f"tree RSS at rest {memory[name] / 1024:7.1f} MiB   (runs without a mark: "
+              f"{splash[name][1]} + {shown[name][1]})")
     a, b = programs[0][0], programs[1][0]
-    print(f"ratio lintavel/minimal: splash {splash[a] / splash[b]:.2f}, main {shown[a] / shown[b]:.2f}, "
+    print(f"ratio lintavel/minimal: splash {splash[a][0] / splash[b][0]:.2f}, main {shown[a][0] / shown[b][0]:.2f}, "
           f"memory {memory[a] / memory[b]:.2f}")
 
 
