@@ -1,14 +1,23 @@
-#include "app/startup/seams.hpp"
+#include <memory>
+#include <utility>
+
 #include "app/startup/startup.hpp"
+#include "reminders/scheduler/reminder_scheduler.hpp"
+#include "shell/bridge/install.hpp"
 #include "shell/local_pages/local_pages.hpp"
 
 namespace lintavel {
 
 ShellBuilder assemble_shell_builder() {
   auto builder = new_shell_builder();
-  manage_state(builder, new_reminder_table());
+  manage_state(builder, std::make_shared<DesktopReminderScheduler>());
   add_notification_plugin(builder);
-  install_page_bridge(builder);
+  // The bridge takes the access policy from the built-in context that start-up manages below.
+  PageBridgeOptions bridge;
+  bridge.dispatcher = &dispatch_command;
+  if (auto status = install_page_bridge(builder, std::move(bridge)); !status) {
+    exit_fatally("failed to make the invoke key: " + status.error());
+  }
   set_setup_hook(builder, &setup_application);
   return builder;
 }

@@ -1,14 +1,25 @@
-#include "app/startup/seams.hpp"
+#include <utility>
+
 #include "app/startup/startup.hpp"
+#include "reminders/storage/reminders_file.hpp"
+#include "reminders/thread/reminder_thread.hpp"
+#include "shell/commands/notification.hpp"
 #include "shell/tray/tray.hpp"
 #include "shell/windows/windows.hpp"
 
 namespace lintavel {
 
 Status setup_application(ShellApp& app) {
-  const auto& handle = app.handle();
-  if (auto status = load_reminders(handle); !status) return status;
-  if (auto status = start_reminder_thread(handle); !status) return status;
+  const ShellHandle& handle = app.handle();
+  auto scheduler = load_reminders(app);
+  if (!scheduler) return std::move(scheduler).take_error();
+  auto notify = [handle](const std::string& title, const std::string& body) {
+    return show_notification(handle, title, body);
+  };
+  // A reminder thread that cannot start ends the process with its own message, not as a set-up error.
+  if (auto status = start_reminder_thread(handle, std::move(scheduler).value(), std::move(notify)); !status) {
+    exit_fatally(status.error());
+  }
   if (auto status = create_splash_window(app); !status) return status;
   auto context = get_state<const BuiltInContext>(handle);
   auto main_window = create_main_window(app, context->web_app_origin);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/io/io_error.hpp"
+#include "base/utf8/utf8_lossy.hpp"  // is_valid_utf8, shared with the local pages
 
 namespace lintavel {
 
@@ -18,7 +19,5 @@ namespace lintavel {
 [[nodiscard]] IoStatus delete_file(const std::string& path);
 
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);
-
-[[nodiscard]] bool is_valid_utf8(std::string_view text);
 
 }  // namespace lintavel

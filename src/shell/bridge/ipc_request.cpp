@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
 #include <cstdint>
-
-#include <unicode/utf8.h>
 #include <limits>
 
 #include "base/json/json.hpp"
@@ -138,28 +135,6 @@ std::optional<std::string> media_type_essence(std::string_view text) {
     essence += ascii_lower(c);
   }
   return essence;
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(bytes.size());
-  // ICU steps over a maximal ill-formed subpart at a time, so each becomes one U+FFFD, as the
-  // Encoding Standard's decoder does.
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
-  std::int32_t at = 0;
-  while (at < length) {
-    const std::int32_t start = at;
-    UChar32 c = 0;
-    U8_NEXT(data, at, length, c);
-    if (c < 0) {
-      out.append(kReplacement);
-    } else {
-      out.append(bytes.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));
-    }
-  }
-  return out;
 }
 
 Result<IncomingCall> parse_ipc_request(const IpcRequest& request) {

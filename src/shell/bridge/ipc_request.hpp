@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "base/url/web_url.hpp"
+#include "base/utf8/utf8_lossy.hpp"  // utf8_lossy, also used by the tests of this module
 #include "platform/webview_hooks.hpp"
 #include "shell/command/command_call.hpp"
 
@@ -40,8 +41,5 @@ struct IncomingCall {
 
 // The essence ("type/subtype", lower case) of a media type, or nothing when it doesn't parse as one.
 [[nodiscard]] std::optional<std::string> media_type_essence(std::string_view text);
-
-// `bytes` as UTF-8 with every invalid sequence replaced by U+FFFD.
-[[nodiscard]] std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace lintavel

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/startup/seams.hpp"
+#include <filesystem>
+#include <fstream>
+
+#include "base/clock/clock.hpp"
 #include "fixture.hpp"
+#include "reminders/scheduler/reminder_scheduler.hpp"
 
 namespace lintavel {
 namespace {
@@ -119,11 +123,51 @@ TEST(Startup, ASecondWindowWithATakenLabelFailsSetup) {
     }
     return setup_application(app);
   });
-  HeadlessShell shell(std::move(builder), ShellIdentity{"ir.lintavel.desk", "Lintavel"});
+  HeadlessShell shell(std::move(builder), ShellIdentity{"ir.lintavel.desk", "Lintavel"},
+                      testing_support::test_environment());
   auto status = shell.run_setup();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), "a window with the label `main` already exists");
   EXPECT_FALSE(shell.tray().has_value());
+}
+
+// A reminders file in the test's data folder for the length of one test.
+class RemindersFile {
+ public:
+  explicit RemindersFile(std::string_view content) {
+    std::filesystem::create_directories(testing_support::test_app_folder());
+    std::ofstream(path_, std::ios::binary) << content;
+  }
+  ~RemindersFile() { std::filesystem::remove(path_); }
+  RemindersFile(const RemindersFile&) = delete;
+  RemindersFile& operator=(const RemindersFile&) = delete;
+
+ private:
+  std::filesystem::path path_ = testing_support::test_app_folder() / "desktop_reminders.json";
+};
+
+TEST(Startup, SetupLoadsTheRemindersFileIntoTheSharedTable) {
+  // Due in a day: the reminder thread that set-up starts leaves it alone.
+  const std::int64_t later = now_epoch_millis() + 86'400'000;
+  RemindersFile file(R"([{"id":"a","title":"t","body":"b","triggerAt":)" + std::to_string(later) +
+                     R"(,"repeatsDaily":false}])");
+  auto shell = assembled_shell();
+  ASSERT_TRUE(shell->run_setup().ok());
+  auto scheduler = get_state<DesktopReminderScheduler>(shell->handle());
+  auto table = scheduler->table().lock();
+  ASSERT_TRUE(table);
+  ASSERT_NE((*table)->find("a"), nullptr);
+  EXPECT_EQ((*table)->find("a")->trigger_at, later);
+}
+
+TEST(Startup, ACorruptRemindersFileFailsSetupBeforeAnyWindow) {
+  RemindersFile file(R"([{"id":"a"}])");
+  auto shell = assembled_shell();
+  auto status = shell->run_setup();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), "missing field `title` at line 1 column 11");
+  EXPECT_TRUE(shell->window_labels().empty());
+  EXPECT_FALSE(shell->tray().has_value());
 }
 
 }  // namespace

@@ -20,7 +20,8 @@ TEST_F(DispatchTest, AppInfoIsPlatformThenVersion) {
 class DispatchWithContextTest : public testing_support::HeadlessCommandTest {
  protected:
   void prepare(ShellBuilder& builder) override {
-    auto context = std::make_shared<BuiltInContext>();
+    auto context = std::make_shared<BuiltInContext>(
+        make_built_in_context(embedded_asset_record(), "https://app.lintavel.ir").value());
     context->package.semver = parse_version("1.2.3-beta.1+build.5").value();
     manage_state(builder, std::shared_ptr<const BuiltInContext>(std::move(context)));
   }

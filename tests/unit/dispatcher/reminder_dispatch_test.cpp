@@ -19,8 +19,7 @@ class ReminderDispatchTest : public testing_support::HeadlessCommandTest {
   }
   const DesktopReminder* reminder(const std::string& id) {
     auto table = scheduler_->table().lock();
-    auto it = (*table)->find(id);
-    return it == (*table)->end() ? nullptr : &it->second;
+    return (*table)->find(id);
   }
   std::shared_ptr<DesktopReminderScheduler> scheduler_;
 };

@@ -27,22 +27,24 @@ TEST_F(RemindersRace, CommandsAndTicksShareOneTable) {
     }
   });
   const ShellHandle shell = handle();
+  // EXPECT, not ASSERT: the ticker must be joined whatever happens. 50 ms ahead stays in the future
+  // for the command's own clock reading even under a sanitizer, and falls due within the run.
   for (int i = 0; i < 300; ++i) {
     const std::string id = "r" + std::to_string(i % 17);
     const std::int64_t now = now_epoch_millis();
     if (i % 3 == 0) {
-      ASSERT_TRUE(schedule_desktop_task_reminder(
+      EXPECT_TRUE(schedule_desktop_task_reminder(
                       shell, *scheduler_,
-                      DesktopTaskReminderPayload{.id = id, .title = "t", .body = "b", .trigger_at = now + 1})
+                      DesktopTaskReminderPayload{.id = id, .title = "t", .body = "b", .trigger_at = now + 50})
                       .ok());
     } else if (i % 3 == 1) {
-      ASSERT_TRUE(
+      EXPECT_TRUE(
           schedule_desktop_daily_reminder(
               shell, *scheduler_,
               DesktopDailyReminderPayload{.id = id, .title = "t", .body = "b", .next_trigger_at = now - 5})
               .ok());
     } else {
-      ASSERT_TRUE(cancel_desktop_reminder(shell, *scheduler_, id).ok());
+      EXPECT_TRUE(cancel_desktop_reminder(shell, *scheduler_, id).ok());
     }
   }
   done.store(true);
