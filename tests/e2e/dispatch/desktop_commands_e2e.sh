@@ -91,6 +91,8 @@ schema = Secret.Schema.new("ir.lintavel.desk", Secret.SchemaFlags.DONT_MATCH_NAM
 print(Secret.password_lookup_sync(schema, {"service": "ir.lintavel.desk.auth", "username": "access_token"}, None))
 PY
 )"
+expect_eq "a token holding a NUL is stored whole" "ok null" "$(call set_secure_auth_token '{"token":"ab\u0000cd"}')"
+expect_eq "and read back whole" 'ok "ab\u0000cd"' "$(call get_secure_auth_token '{}')"
 expect_eq "delete answers null" "ok null" "$(call delete_secure_auth_token '{}')"
 expect_eq "get after delete is null" "ok null" "$(call get_secure_auth_token '{}')"
 expect_eq "second delete is null too" "ok null" "$(call delete_secure_auth_token '{}')"

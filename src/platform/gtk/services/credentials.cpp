@@ -1,5 +1,8 @@
 #include <libsecret/secret.h>
 
+#include <memory>
+
+#include "base/utf8/utf8_lossy.hpp"
 #include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/services/desktop_services.hpp"
 
@@ -42,6 +45,12 @@ CredentialError no_entry() {
   return CredentialError{CredentialErrorKind::no_entry, {}, {}, 0};
 }
 
+// Secrets travel as counted bytes: a text holding a NUL must come back whole, not cut at the NUL.
+struct SecretValueRelease {
+  void operator()(SecretValue* value) const { secret_value_unref(value); }
+};
+using OwnedSecretValue = std::unique_ptr<SecretValue, SecretValueRelease>;
+
 }  // namespace
 
 SecretServiceStore::SecretServiceStore(std::string schema_name) : schema_name_(std::move(schema_name)) {}
@@ -59,24 +68,27 @@ std::variant<CredentialEntry, CredentialError> SecretServiceStore::open_entry(st
 
 std::variant<std::string, CredentialError> SecretServiceStore::load_secret(const CredentialEntry& entry) {
   GError* raw_error = nullptr;
-  OwnedChars secret(secret_password_lookup_sync(schema_for(schema_name_), nullptr, &raw_error, "service",
-                                                entry.service.c_str(), "username", entry.user.c_str(),
-                                                nullptr));
+  OwnedSecretValue secret(secret_password_lookup_binary_sync(schema_for(schema_name_), nullptr, &raw_error,
+                                                             "service", entry.service.c_str(), "username",
+                                                             entry.user.c_str(), nullptr));
   OwnedError error(raw_error);
   if (error) return error_from(error.get());
   if (!secret) return no_entry();
-  if (!g_utf8_validate(secret.get(), -1, nullptr))
-    return CredentialError{CredentialErrorKind::bad_encoding, {}, {}, 0};
-  return std::string(secret.get());
+  gsize length = 0;
+  const gchar* bytes = secret_value_get(secret.get(), &length);
+  std::string text(bytes, length);
+  // GLib's validator refuses NUL, which is a valid character of a stored token.
+  if (!is_valid_utf8(text)) return CredentialError{CredentialErrorKind::bad_encoding, {}, {}, 0};
+  return text;
 }
 
 std::optional<CredentialError> SecretServiceStore::store_secret(const CredentialEntry& entry,
                                                                 std::string_view secret) {
-  const std::string text(secret);
+  OwnedSecretValue value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
   const std::string label = entry.service + " (" + entry.user + ")";
   GError* raw_error = nullptr;
-  const bool stored = secret_password_store_sync(
-      schema_for(schema_name_), SECRET_COLLECTION_DEFAULT, label.c_str(), text.c_str(), nullptr, &raw_error,
+  const bool stored = secret_password_store_binary_sync(
+      schema_for(schema_name_), SECRET_COLLECTION_DEFAULT, label.c_str(), value.get(), nullptr, &raw_error,
       "service", entry.service.c_str(), "username", entry.user.c_str(), nullptr);
   OwnedError error(raw_error);
   if (error) return error_from(error.get());
