@@ -1,5 +1,8 @@
 #include "platform/app_data.hpp"
 
+#include "base/io/io_error.hpp"
+
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -29,13 +32,9 @@ Result<std::filesystem::path> resolve_app_data_folder(std::string_view identifie
 Status ensure_directory(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) {
-    return make_error(error.message() + " (os error " + std::to_string(error.value()) + ")");
-  }
-  if (!std::filesystem::is_directory(folder, error)) {
-    const auto code = std::make_error_code(std::errc::not_a_directory);
-    return make_error(code.message() + " (os error " + std::to_string(code.value()) + ")");
-  }
+  if (error) return make_error(io_error_text(io_error_from_os(error.value())));
+  if (!std::filesystem::is_directory(folder, error))
+    return make_error(io_error_text(io_error_from_os(ENOTDIR)));
   return ok_status();
 }
 

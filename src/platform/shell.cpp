@@ -307,13 +307,25 @@ NotificationRequest new_notification_request() {
   return request;
 }
 
+std::string window_origin_for(std::string_view scheme, std::string_view host,
+                              std::optional<std::uint16_t> port) {
+  if (scheme == "http" || scheme == "https") {
+    std::string origin = std::string(scheme) + "://" + std::string(host);
+    if (port) origin += ':' + std::to_string(*port);
+    return origin;
+  }
+  if (scheme == "data") return "null";
+  return "http://" + std::string(scheme) + ".localhost";
+}
+
+std::string window_origin_for(const WebUrl& first_address) {
+  return window_origin_for(first_address.scheme(), first_address.hostname(), first_address.port_number());
+}
+
 std::string window_origin_for(const std::string& address) {
   auto url = parse_web_url(address);
   if (!url) return "null";
-  const auto& scheme = url->scheme();
-  if (scheme == "http" || scheme == "https") return url->origin();
-  if (scheme == "data") return "null";
-  return "http://" + scheme + ".localhost";
+  return window_origin_for(*url);
 }
 
 }  // namespace lintavel

@@ -3,11 +3,16 @@
 // ("kesta://localhost/...", "ipc://localhost/...", local origin "http://kesta.localhost").
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/url/web_url.hpp"
 
 namespace lintavel {
 
@@ -91,8 +96,12 @@ struct LocalPageRequest {
 
 using LocalPageHandler = std::function<SchemeResponse(const LocalPageRequest&)>;
 
-// The window origin of a web view whose first address (portable form) is `address`: "scheme://host[:port]"
-// for http and https, "null" for data:, "http://<scheme>.localhost" for any other scheme.
+// The origin a web view's answers allow, fixed from its first address: "scheme://host[:port]" for
+// http and https, "null" for data:, "http://<scheme>.localhost" for any other scheme.
+[[nodiscard]] std::string window_origin_for(std::string_view scheme, std::string_view host,
+                                            std::optional<std::uint16_t> port);
+[[nodiscard]] std::string window_origin_for(const WebUrl& first_address);
+// The same from an address in portable form; "null" when it does not parse.
 [[nodiscard]] std::string window_origin_for(const std::string& address);
 
 }  // namespace lintavel

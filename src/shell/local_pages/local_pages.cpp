@@ -125,19 +125,4 @@ LocalPageResponse serve_local_page(const AssetTable& assets, std::string_view ad
   return response;
 }
 
-std::string window_origin_for(std::string_view scheme, std::string_view host,
-                              std::optional<std::uint16_t> port) {
-  if (scheme == "http" || scheme == "https") {
-    std::string origin = std::string(scheme) + "://" + std::string(host);
-    if (port) origin += ':' + std::to_string(*port);
-    return origin;
-  }
-  if (scheme == "data") return "null";
-  return "http://" + std::string(scheme) + ".localhost";
-}
-
-std::string window_origin_for(const WebUrl& first_address) {
-  return window_origin_for(first_address.scheme(), first_address.hostname(), first_address.port_number());
-}
-
 }  // namespace lintavel

@@ -13,6 +13,7 @@
 #include "base/result.hpp"
 #include "base/url/web_url.hpp"
 #include "config/assets/asset_table.hpp"
+#include "platform/webview_hooks.hpp"
 
 namespace lintavel {
 
@@ -49,11 +50,5 @@ struct LocalAsset {
 
 // The asset key of a requested path: "/" and "\" both separate, empty and "." components vanish.
 [[nodiscard]] std::string local_asset_key(std::string_view path);
-
-// The origin a web view's answers allow, fixed from its first address: http(s) gives
-// scheme://host[:port], "data" gives "null", any other scheme "http://" + scheme + ".localhost".
-[[nodiscard]] std::string window_origin_for(std::string_view scheme, std::string_view host,
-                                            std::optional<std::uint16_t> port);
-[[nodiscard]] std::string window_origin_for(const WebUrl& first_address);
 
 }  // namespace lintavel
