@@ -15,7 +15,7 @@
 
 namespace lintavel {
 
-enum class WindowOperation { show, hide, unminimize, focus, close };
+enum class WindowOperation { show, hide, unminimize, focus, close, toggle_maximize };
 
 // Implemented by each platform layer. Every method but post_to_main_thread, on_main_thread and
 // request_exit is called on the main thread only; the portable functions of shell.hpp see to that.

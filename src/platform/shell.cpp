@@ -95,6 +95,9 @@ Status focus_window(const ShellWindow& window) {
 Status close_window(const ShellWindow& window) {
   return apply(window, WindowOperation::close);
 }
+Status toggle_maximize_window(const ShellWindow& window) {
+  return apply(window, WindowOperation::toggle_maximize);
+}
 
 std::uint32_t set_window_event_handler(const ShellWindow& window, WindowEventHandler handler) {
   const auto& handle = window.handle();

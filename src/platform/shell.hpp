@@ -113,6 +113,8 @@ Status unminimize_window(const ShellWindow& window);
 Status focus_window(const ShellWindow& window);
 // Queued to the event loop and handled as if the user had asked to close the window.
 Status close_window(const ShellWindow& window);
+// Maximises the window, or restores a maximised one; a window that may not be maximised stays.
+Status toggle_maximize_window(const ShellWindow& window);
 // The handler runs on the main thread for every event of the window; the registration is queued.
 std::uint32_t set_window_event_handler(const ShellWindow& window, WindowEventHandler handler);
 

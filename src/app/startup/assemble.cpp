@@ -15,6 +15,11 @@ ShellBuilder assemble_shell_builder() {
   // The bridge takes the access policy from the built-in context that start-up manages below.
   PageBridgeOptions bridge;
   bridge.dispatcher = &dispatch_command;
+  bridge.window_controls.toggle_maximize = [](const ShellHandle& handle, std::string_view label) -> Status {
+    auto window = find_window(handle, label);
+    if (!window) return make_error("window not found");
+    return toggle_maximize_window(*window);
+  };
   if (auto status = install_page_bridge(builder, std::move(bridge)); !status) {
     exit_fatally("failed to make the invoke key: " + status.error());
   }

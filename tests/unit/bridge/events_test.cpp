@@ -133,8 +133,8 @@ TEST(Families, NotificationAndWindowCommands) {
   auto service = std::make_shared<RecordingNotificationService>();
   fixture.bridge.add_family(std::make_unique<NotificationFamily>([service] { return service; }));
   std::vector<std::string> maximised;
-  fixture.bridge.add_family(
-      std::make_unique<WindowFamily>(WindowControls{.toggle_maximize = [&](std::string_view label) -> Status {
+  fixture.bridge.add_family(std::make_unique<WindowFamily>(
+      WindowControls{.toggle_maximize = [&](const ShellHandle&, std::string_view label) -> Status {
         maximised.emplace_back(label);
         return ok_status();
       }}));

@@ -433,6 +433,14 @@ Status GtkBackend::apply_window_operation(std::string_view label, WindowOperatio
     case WindowOperation::close:
       close_requested(*window);
       break;
+    case WindowOperation::toggle_maximize:
+      if (!window->options.maximizable || !window->options.resizable) break;
+      if (gtk_window_is_maximized(gtk_window)) {
+        gtk_window_unmaximize(gtk_window);
+      } else {
+        gtk_window_maximize(gtk_window);
+      }
+      break;
   }
   return ok_status();
 }

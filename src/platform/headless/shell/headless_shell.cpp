@@ -59,7 +59,7 @@ class HeadlessShell::Backend final : public ShellBackend {
   Result<ShellWindow> build_window(WindowSpec spec) override {
     if (find(spec.label)) return make_error("a window with the label `" + spec.label + "` already exists");
     auto window = std::make_unique<HeadlessWindow>(
-        HeadlessWindow{std::move(spec), {}, {}, {}, {}, false, false, false, {}});
+        HeadlessWindow{std::move(spec), {}, {}, {}, {}, false, false, false, false, {}});
     window->visible = window->spec.options.visible;
     window->current_url = portable_address(window->spec.url);
     window->window_origin = window_origin_for(window->current_url);
@@ -104,6 +104,11 @@ class HeadlessShell::Backend final : public ShellBackend {
         break;
       case WindowOperation::close:
         fire(WindowEvent(WindowEventKind::close_requested, name));
+        break;
+      case WindowOperation::toggle_maximize:
+        if (!window->spec.options.maximizable || !window->spec.options.resizable) break;
+        window->maximized = !window->maximized;
+        operations_.push_back((window->maximized ? "maximize " : "unmaximize ") + name);
         break;
     }
     return ok_status();

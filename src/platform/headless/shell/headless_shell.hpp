@@ -28,6 +28,7 @@ struct HeadlessWindow {
   bool visible = false;
   bool minimized = false;
   bool focused = false;
+  bool maximized = false;
   std::vector<std::pair<std::uint32_t, WindowEventHandler>> event_handlers;
 };
 
