@@ -45,7 +45,7 @@ def tray_item(app):
     """The tray item of this process (the watcher also lists those of processes that have ended)."""
     try:
         return wait_until(lambda: next((i for i in e2e.tray_items() if _owner_pid(i) == app.pid), None),
-                          what="the tray item to register")
+                          timeout=30, what="the tray item to register")
     except e2e.Failure as failure:
         owners = {i: _owner_pid(i) for i in e2e.tray_items()}
         raise e2e.Failure(f"{failure} (process {app.pid}; items and their owners: {owners})")
