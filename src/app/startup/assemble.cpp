@@ -15,8 +15,8 @@ ShellBuilder assemble_shell_builder() {
   // The bridge takes the access policy from the built-in context that start-up manages below.
   PageBridgeOptions bridge;
   bridge.dispatcher = &dispatch_command;
-  bridge.window_controls.toggle_maximize = [](const ShellHandle& handle, std::string_view label) -> Status {
-    auto window = find_window(handle, label);
+  bridge.window_controls.toggle_maximize = [](const CommandCall& call) -> Status {
+    auto window = find_window(call.app(), call.window_label());
     if (!window) return make_error("window not found");
     return toggle_maximize_window(*window);
   };

@@ -134,8 +134,8 @@ TEST(Families, NotificationAndWindowCommands) {
   fixture.bridge.add_family(std::make_unique<NotificationFamily>([service] { return service; }));
   std::vector<std::string> maximised;
   fixture.bridge.add_family(std::make_unique<WindowFamily>(
-      WindowControls{.toggle_maximize = [&](const ShellHandle&, std::string_view label) -> Status {
-        maximised.emplace_back(label);
+      WindowControls{.toggle_maximize = [&](const CommandCall& call) -> Status {
+        maximised.emplace_back(call.window_label());
         return ok_status();
       }}));
   const auto call = [&](std::string path, std::string body) {

@@ -6,7 +6,7 @@ std::optional<CommandReply> WindowFamily::handle(std::string_view command, const
   if (command != "internal_toggle_maximize" || !controls_.toggle_maximize) {
     return std::nullopt;
   }
-  if (auto done = controls_.toggle_maximize(call.app(), call.window_label()); !done) {
+  if (auto done = controls_.toggle_maximize(call); !done) {
     return CommandReply::failure(done.error());
   }
   return CommandReply::success_json("null");

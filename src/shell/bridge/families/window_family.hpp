@@ -11,7 +11,8 @@ namespace lintavel {
 
 // What the platform can do to a window on a page's behalf; an absent operation is "not found".
 struct WindowControls {
-  std::function<Status(const ShellHandle& handle, std::string_view window_label)> toggle_maximize;
+  // Acts on the calling window.
+  std::function<Status(const CommandCall& call)> toggle_maximize;
 };
 
 class WindowFamily final : public CommandFamily {
