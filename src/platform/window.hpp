@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "base/url/web_url.hpp"
 
@@ -39,6 +40,12 @@ enum class WindowEventKind {
   moved,
   scale_changed,
   theme_changed,
+  webview_created,
+  // Files or text dragged from another program over the window's web view.
+  drag_entered,
+  drag_over,
+  drag_dropped,
+  drag_left,
 };
 
 // One event of a window. Only a close request can be prevented.
@@ -50,11 +57,15 @@ class WindowEvent {
   [[nodiscard]] WindowEventKind kind() const { return kind_; }
   [[nodiscard]] const std::string& window_label() const { return window_label_; }
 
-  // Resized: the new inner size; moved: the new outer position (logical pixels).
+  // Resized: the new inner size; moved: the new outer position (logical pixels). Scale changed: the
+  // inner size in physical pixels. Drag events: the pointer over the web view, in physical pixels.
   double width = 0, height = 0;
   int x = 0, y = 0;
   double scale_factor = 1.0;  // scale_changed
   bool dark_theme = false;    // theme_changed
+  // drag_entered, drag_dropped: the dragged files' paths, and the dragged text when there is one.
+  std::vector<std::string> paths;
+  std::optional<std::string> text;
 
   void prevent_close() const {
     if (kind_ == WindowEventKind::close_requested) *prevented_ = true;

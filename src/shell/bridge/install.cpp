@@ -84,10 +84,30 @@ class HookScope {
   const ShellHandle* previous_;
 };
 
+JsonValue position_json(const WindowEvent& event) {
+  JsonObject position;
+  position.insert_or_assign("x", JsonValue(event.x));
+  position.insert_or_assign("y", JsonValue(event.y));
+  return JsonValue(std::move(position));
+}
+
+// Payload shapes, as pages of this kind expect them:
+//   window-created, webview-created  {"label": text}
+//   resize                           {"width": int, "height": int}
+//   move                             {"x": int, "y": int}
+//   scale-change                     {"scaleFactor": number, "size": {"width": int, "height": int}}
+//   theme-changed                    "dark" or "light"
+//   drag-enter, drag-drop            {"paths": [text...], "position": {"x": int, "y": int}}, with
+//                                    "text": text added when the drag carries text
+//   drag-over                        {"position": {"x": int, "y": int}}
+//   close-requested, destroyed, focus, blur, drag-leave  null
+// Sizes of scale-change and drag positions are physical pixels; drag positions are relative to the
+// web view.
 std::string window_event_payload(const WindowEvent& event) {
   JsonObject payload;
   switch (event.kind()) {
     case WindowEventKind::created:
+    case WindowEventKind::webview_created:
       payload.insert_or_assign("label", JsonValue(event.window_label()));
       break;
     case WindowEventKind::resized:
@@ -98,15 +118,46 @@ std::string window_event_payload(const WindowEvent& event) {
       payload.insert_or_assign("x", JsonValue(event.x));
       payload.insert_or_assign("y", JsonValue(event.y));
       break;
-    case WindowEventKind::scale_changed:
+    case WindowEventKind::scale_changed: {
       payload.insert_or_assign("scaleFactor", JsonValue(event.scale_factor));
+      JsonObject size;
+      size.insert_or_assign("width", JsonValue(static_cast<std::int64_t>(std::lround(event.width))));
+      size.insert_or_assign("height", JsonValue(static_cast<std::int64_t>(std::lround(event.height))));
+      payload.insert_or_assign("size", JsonValue(std::move(size)));
       break;
+    }
     case WindowEventKind::theme_changed:
       return event.dark_theme ? "\"dark\"" : "\"light\"";
+    case WindowEventKind::drag_entered:
+    case WindowEventKind::drag_dropped: {
+      JsonArray paths;
+      for (const auto& path : event.paths) paths.emplace_back(path);
+      payload.insert_or_assign("paths", JsonValue(std::move(paths)));
+      payload.insert_or_assign("position", position_json(event));
+      if (event.text) payload.insert_or_assign("text", JsonValue(*event.text));
+      break;
+    }
+    case WindowEventKind::drag_over:
+      payload.insert_or_assign("position", position_json(event));
+      break;
     default:
       return "null";
   }
   return to_compact_json(JsonValue(std::move(payload)));
+}
+
+// Events of the web view reach the listeners of its window as well as those of the web view itself.
+EventTarget window_event_target(const WindowEvent& event) {
+  switch (event.kind()) {
+    case WindowEventKind::webview_created:
+    case WindowEventKind::drag_entered:
+    case WindowEventKind::drag_over:
+    case WindowEventKind::drag_dropped:
+    case WindowEventKind::drag_left:
+      return {EventTarget::Kind::any_label, event.window_label()};
+    default:
+      return EventTarget::window_target(event.window_label());
+  }
 }
 
 }  // namespace
@@ -131,6 +182,16 @@ std::optional<std::string_view> window_event_name(WindowEventKind kind) {
       return "kesta://scale-change";
     case WindowEventKind::theme_changed:
       return "kesta://theme-changed";
+    case WindowEventKind::webview_created:
+      return "kesta://webview-created";
+    case WindowEventKind::drag_entered:
+      return "kesta://drag-enter";
+    case WindowEventKind::drag_over:
+      return "kesta://drag-over";
+    case WindowEventKind::drag_dropped:
+      return "kesta://drag-drop";
+    case WindowEventKind::drag_left:
+      return "kesta://drag-leave";
   }
   return std::nullopt;
 }
@@ -156,8 +217,7 @@ Status install_page_bridge(ShellBuilder& builder, PageBridgeOptions options) {
   add_window_event_listener(builder, [installed](const ShellHandle& handle, const WindowEvent& event) {
     const HookScope scope(*installed, handle);
     if (const auto name = window_event_name(event.kind())) {
-      installed->events->emit(*name, EventTarget::window_target(event.window_label()),
-                              window_event_payload(event));
+      installed->events->emit(*name, window_event_target(event), window_event_payload(event));
     }
     if (event.kind() == WindowEventKind::destroyed) {
       installed->events->forget_web_view(event.window_label());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "bridge_fixture.hpp"
 #include "platform/headless/shell/headless_shell.hpp"
 #include "shell/bridge/install.hpp"
@@ -111,6 +113,80 @@ TEST(InstalledBridge, WindowEventsReachListeningPages) {
             "null");
   ASSERT_EQ(installed.shell->notifications()->posted().size(), 1u);
   EXPECT_EQ(installed.shell->notifications()->posted()[0].title, "t");
+}
+
+// Every window event the shell raises reaches a page under its name with its payload; events of the web
+// view also reach listeners of the web view itself.
+TEST(InstalledBridge, WindowEventNamesAndPayloads) {
+  InstalledShell installed;
+  auto& evaluated = installed.shell->window("main")->evaluated_scripts;
+  const auto listen = [&](std::string_view event, std::string_view target) {
+    ASSERT_TRUE(installed.call(
+        "plugin%3Aevent%7Clisten",
+        R"({"event":")" + std::string(event) + R"(","target":)" + std::string(target) + R"(,"handler":1})"));
+  };
+  const auto delivered = [&](std::string_view event, std::string_view payload) {
+    const std::string expected =
+        "deliver({ event: \"" + std::string(event) + "\", payload: " + std::string(payload) + " }";
+    return std::any_of(evaluated.begin(), evaluated.end(),
+                       [&](const std::string& script) { return script.find(expected) != std::string::npos; });
+  };
+
+  WindowEvent scale(WindowEventKind::scale_changed, "main");
+  scale.scale_factor = 2;
+  scale.width = 2048;
+  scale.height = 1640;
+  WindowEvent theme(WindowEventKind::theme_changed, "main");
+  theme.dark_theme = true;
+  WindowEvent enter(WindowEventKind::drag_entered, "main");
+  enter.paths = {"/tmp/a \"b\".txt", "/tmp/\u00fc.txt"};
+  enter.text = "file:///tmp/a";
+  enter.x = 10;
+  enter.y = 20;
+  WindowEvent over(WindowEventKind::drag_over, "main");
+  over.x = 11;
+  over.y = 21;
+  WindowEvent drop(WindowEventKind::drag_dropped, "main");
+  drop.x = 12;
+  drop.y = 22;
+  struct Case {
+    WindowEvent event;
+    std::string_view name;
+    std::string_view payload;
+  };
+  const Case cases[] = {
+      {scale, "kesta://scale-change", R"({"scaleFactor":2.0,"size":{"height":1640,"width":2048}})"},
+      {theme, "kesta://theme-changed", R"("dark")"},
+      {enter, "kesta://drag-enter",
+       R"({"paths":["/tmp/a \"b\".txt","/tmp/)"
+       "\u00fc"
+       R"(.txt"],"position":{"x":10,"y":20},"text":"file:///tmp/a"})"},
+      {over, "kesta://drag-over", R"({"position":{"x":11,"y":21}})"},
+      {drop, "kesta://drag-drop", R"({"paths":[],"position":{"x":12,"y":22}})"},
+      {WindowEvent(WindowEventKind::drag_left, "main"), "kesta://drag-leave", "null"},
+  };
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.name);
+    const bool of_web_view = item.name.find("drag") != std::string_view::npos;
+    listen(item.name,
+           of_web_view ? R"({"kind":"Webview","label":"main"})" : R"({"kind":"Window","label":"main"})");
+    evaluated.clear();
+    installed.shell->fire_window_event(item.event);
+    installed.shell->run_pending();
+    EXPECT_TRUE(delivered(item.name, item.payload)) << (evaluated.empty() ? "nothing" : evaluated.back());
+  }
+
+  // A new web view is announced after its window, to pages that listen beyond their own window.
+  listen("kesta://window-created", R"({"kind":"Any"})");
+  listen("kesta://webview-created", R"({"kind":"Any"})");
+  evaluated.clear();
+  ASSERT_TRUE(build_window(new_window_spec(installed.shell->app(), "second", LocalPage{"index.html"})));
+  installed.shell->run_pending();
+  ASSERT_EQ(evaluated.size(), 2u);
+  EXPECT_TRUE(delivered("kesta://window-created", R"({"label":"second"})"));
+  EXPECT_NE(evaluated[1].find(R"(deliver({ event: "kesta://webview-created", payload: {"label":"second"} })"),
+            std::string::npos);
+  installed.shell->request_close("second");
 }
 
 }  // namespace

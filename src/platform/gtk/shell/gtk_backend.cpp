@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "platform/gtk/services/desktop_services.hpp"
+#include "platform/gtk/shell/window_events.hpp"
 
 namespace lintavel::gtk {
 
@@ -395,12 +396,14 @@ Result<ShellWindow> GtkBackend::build_window(WindowSpec spec) {
   g_signal_connect(gtk_window, "focus-in-event", G_CALLBACK(on_focus_in), window);
   g_signal_connect(gtk_window, "focus-out-event", G_CALLBACK(on_focus_out), window);
   g_signal_connect(gtk_window, "configure-event", G_CALLBACK(on_configure), window);
+  watch_window_events(*window);
 
   windows_.push_back(std::move(native));
   webkit_web_view_load_uri(window->web_view, address.c_str());
   gtk_widget_show(GTK_WIDGET(window->web_view));
   if (options.visible) gtk_widget_show(GTK_WIDGET(gtk_window));
   dispatch_event(*window, WindowEvent(WindowEventKind::created, window->label));
+  dispatch_event(*window, WindowEvent(WindowEventKind::webview_created, window->label));
   return ShellWindow(*handle_, spec.label);
 }
 

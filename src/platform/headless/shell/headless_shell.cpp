@@ -71,6 +71,7 @@ class HeadlessShell::Backend final : public ShellBackend {
     operations_.push_back("build " + label);
     windows_.emplace_back(label, std::move(window));
     emit(WindowEvent(WindowEventKind::created, label));
+    emit(WindowEvent(WindowEventKind::webview_created, label));
     return ShellWindow(*handle, label);
   }
 
