@@ -1,0 +1,43 @@
+"""A small program of another maker, as far as the application can tell: a window whose grey box can be
+dragged, offering a file as a URI list and a text.
+
+    drag_source.py FILE TEXT
+"""
+import sys
+
+import gi
+
+gi.require_version("Gdk", "3.0")
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
+
+URI_LIST, TEXT = 1, 2
+
+
+def main():
+    path, text = sys.argv[1], sys.argv[2]
+    window = Gtk.Window(title="drag-source")
+    window.set_default_size(160, 160)
+    box = Gtk.EventBox()
+    box.add(Gtk.Label(label="drag me"))
+    targets = Gtk.TargetList.new([])
+    targets.add(Gdk.Atom.intern("text/uri-list", False), 0, URI_LIST)
+    targets.add_text_targets(TEXT)
+    box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [], Gdk.DragAction.COPY)
+    box.drag_source_set_target_list(targets)
+
+    def data_get(_widget, _context, data, info, _time):
+        if info == URI_LIST:
+            data.set_uris([GLib.filename_to_uri(path, None)])
+        else:
+            data.set_text(text, -1)
+
+    box.connect("drag-data-get", data_get)
+    window.add(box)
+    window.connect("destroy", Gtk.main_quit)
+    window.show_all()
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()
