@@ -69,7 +69,8 @@ class GtkBackend final : public ShellBackend {
   void page_load_changed(NativeWindow& window, WebKitLoadEvent event);
   void serve_local_page(WebKitURISchemeRequest* request);
   void serve_ipc(WebKitURISchemeRequest* request);
-  void host_message(NativeWindow& window, std::string text);
+  // `origin` is the posting document's, in WebKit's form, as the web process read it.
+  void host_message(NativeWindow& window, std::string_view origin, std::string text);
   void tray_item_chosen(const std::string& id);
   [[nodiscard]] NativeWindow* find(std::string_view label) const;
   [[nodiscard]] NativeWindow* find(WebKitWebView* web_view) const;
@@ -98,5 +99,13 @@ class GtkBackend final : public ShellBackend {
 // ("http://kesta.localhost/x") for the shell's own schemes; others pass unchanged.
 [[nodiscard]] std::string to_portable_address(std::string_view webkit_address);
 [[nodiscard]] std::string to_webkit_address(const WindowUrl& url);
+
+// An origin as the engine gives it ("kesta://localhost", "http://localhost:3000", "null") in the
+// portable form, and whether it is one of the shell's own pages.
+struct PortableOrigin {
+  std::string origin;
+  bool local_page = false;
+};
+[[nodiscard]] PortableOrigin to_portable_origin(std::string_view webkit_origin);
 
 }  // namespace lintavel::gtk
