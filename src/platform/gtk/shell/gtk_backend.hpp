@@ -16,6 +16,7 @@
 #include "platform/app_data.hpp"
 #include "platform/backend.hpp"
 #include "platform/gtk/glib/glib_handles.hpp"
+#include "platform/gtk/shell/portable_address.hpp"
 
 namespace lintavel::gtk {
 
@@ -95,17 +96,7 @@ class GtkBackend final : public ShellBackend {
   std::atomic<int> exit_code_{0};
 };
 
-// Addresses between WebKit's form ("kesta://localhost/x") and the shell's portable form
-// ("http://kesta.localhost/x") for the shell's own schemes; others pass unchanged.
-[[nodiscard]] std::string to_portable_address(std::string_view webkit_address);
+// A window address in the form WebKit loads: the local pages under "kesta://localhost/".
 [[nodiscard]] std::string to_webkit_address(const WindowUrl& url);
-
-// An origin as the engine gives it ("kesta://localhost", "http://localhost:3000", "null") in the
-// portable form, and whether it is one of the shell's own pages.
-struct PortableOrigin {
-  std::string origin;
-  bool local_page = false;
-};
-[[nodiscard]] PortableOrigin to_portable_origin(std::string_view webkit_origin);
 
 }  // namespace lintavel::gtk
