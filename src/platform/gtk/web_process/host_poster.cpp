@@ -3,8 +3,8 @@
 //
 // Why it lives in the web process: WebKit's script message handlers exist in every frame and do not
 // say which frame posted, so the shell could only take a message's origin from the web view's
-// address. That is the top page's, not the posting frame's, and it changes as soon as a navigation
-// starts, before anything commits. Here each document is known:
+// address. That is the top page's, not the posting frame's, and it follows the web view's
+// navigations, not the document that posted. Here each document is known:
 // - the poster is defined for top-level documents only: the host object is meant for them alone,
 //   and frames of any origin (nested, sandboxed, about:blank, srcdoc, data:) get nothing to post with;
 // - a poster posts only while its own document is the frame's current one, so a poster kept from an
