@@ -37,6 +37,9 @@ struct IpcRequest {
   HttpHeaders headers;  // as sent, "Origin" in portable form
   std::string body;     // bytes
   WebViewLabels labels;
+  // True only when the layer knows the requesting document came from the shell's local-page scheme.
+  // The "Origin" header cannot tell: a real http server may answer at the local host name.
+  bool from_local_page = false;
 };
 
 struct SchemeResponse {
@@ -74,15 +77,18 @@ class IpcResponder {
 
 using IpcRequestHandler = std::function<void(const ShellHandle&, IpcRequest, IpcResponder)>;
 
-// The name of the script message handler registered on every web view: pages reach it as
-// window.webkit.messageHandlers.ipc.postMessage(text).
-inline constexpr const char* host_message_handler_name = "ipc";
+// The global through which the web-view layer lets a top-level document post host messages, a
+// function taking one text. The host object takes it at document start and removes it.
+inline constexpr const char* host_message_handler_name = "__KESTA_HOST_POST__";
 
-// One text a page posted with window.ipc.postMessage.
+// One text a top-level document posted with window.ipc.postMessage.
 struct HostMessage {
   WebViewLabels labels;
-  std::string page_url;  // the web view's current address, portable form
+  // The posting document's origin as the engine knows it (never the web view's address, which can
+  // belong to a navigation that has only started), portable form; "null" when opaque.
+  std::string origin;
   std::string text;
+  bool from_local_page = false;  // as in IpcRequest
 };
 
 using HostMessageHandler = std::function<void(const ShellHandle&, const HostMessage&)>;

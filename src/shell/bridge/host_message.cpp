@@ -165,12 +165,13 @@ void handle_host_message(PageBridge& bridge, const HostMessage& message) {
     return;
   }
   HostMessageCall posted = std::move(parsed).value();
-  auto origin = parse_web_url(message.page_url);
+  auto origin = parse_web_url(message.origin);
   if (!origin) {
-    // A page without a readable address is no origin any grant admits.
+    // An opaque origin ("null") is no origin any grant admits.
     origin = parse_web_url("about:blank");
   }
   posted.call.origin = std::move(origin).value();
+  posted.call.from_local_page = message.from_local_page;
   posted.call.window_label = message.labels.window;
   posted.call.webview_label = webview;
   const bool channel_allowed =

@@ -171,6 +171,7 @@ Result<IncomingCall> parse_ipc_request(const IpcRequest& request) {
     return make_error("Origin header is not a valid URL");
   }
   call.origin = std::move(origin_url).value();
+  call.from_local_page = request.from_local_page;
 
   auto callback =
       read_callback_header(request.headers, "Kesta-Callback",

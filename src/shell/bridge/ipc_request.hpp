@@ -24,6 +24,7 @@ struct IncomingCall {
   std::vector<CallHeader> headers;
   std::string invoke_key;
   WebUrl origin;
+  bool from_local_page = false;  // the layer vouches for a document of the local-page scheme
   std::uint32_t callback = 0;
   std::uint32_t error = 0;
   std::string window_label;

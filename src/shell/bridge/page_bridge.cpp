@@ -19,7 +19,11 @@ void PageBridge::add_family(std::unique_ptr<CommandFamily> family) {
 }
 
 void PageBridge::route_command_call(IncomingCall call, RouteReply reply) {
-  const CallOrigin origin = CallOrigin::of(classify_call_origin(call.origin), call.origin);
+  // Local needs both: the layer saw the local-page scheme serve the document, and its portable origin
+  // is the local one. A real http(s) page answering at the local host name is judged by its origin.
+  const OriginClass origin_class =
+      call.from_local_page ? classify_call_origin(call.origin) : OriginClass::remote;
+  const CallOrigin origin = CallOrigin::of(origin_class, call.origin);
 
   if (!key_.matches(call.invoke_key)) {
     std::fputs("lintavel: dropped a page call that carried a wrong invoke key\n", stderr);

@@ -13,7 +13,7 @@ struct BridgeScriptSettings {
   // The platform's name; decides the page-side form of the local hosts: "http://NAME.localhost/" on
   // "windows", "NAME://localhost/" elsewhere (WebKitGTK reaches custom schemes so).
   std::string os_name = "linux";
-  // The web view's script message handler that window.ipc.postMessage reaches.
+  // The global through which the web-view layer lets window.ipc.postMessage reach the host.
   std::string message_handler = host_message_handler_name;
 };
 

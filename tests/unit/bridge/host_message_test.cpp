@@ -145,6 +145,38 @@ TEST(HostMessage, ObjectAndArrayFormsReachTheRoute) {
   }
 }
 
+TEST(HostMessage, JudgedByThePostingDocumentsOrigin) {
+  struct Case {
+    std::string origin;
+    bool from_local_page;
+    std::string webview;
+    bool admitted;
+  };
+  const std::vector<Case> cases = {
+      {"http://localhost:3000", false, "main", true},
+      {"http://kesta.localhost", true, "splash", true},
+      {"http://kesta.localhost", false, "splash", false},  // a real server at the local host name
+      {"http://kesta.localhost:8080", false, "main", false},
+      {"http://localhost:3001", true, "main", false},  // only the local origin can be local
+      {"http://127.0.0.1:3000", false, "main", false},
+      {"null", false, "main", false},  // opaque: sandboxed or data: documents
+      {"", false, "main", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin + (c.from_local_page ? " local page" : ""));
+    BridgeFixture fixture;
+    HostMessage message{
+        {c.webview, c.webview}, c.origin, host_call("get_desktop_app_info"), c.from_local_page};
+    handle_host_message(fixture.bridge, message);
+    ASSERT_EQ(fixture.web_views.scripts.size(), 1u);
+    EXPECT_EQ(
+        fixture.web_views.scripts[0].second,
+        c.admitted
+            ? R"(window.__KESTA_INTERNALS__.runCallback(7, {"platform":"linux","version":"0.17.3"}))"
+            : R"(window.__KESTA_INTERNALS__.runCallback(8, "Command get_desktop_app_info not allowed by ACL"))");
+  }
+}
+
 TEST(HostMessage, GoneWebViewAndWrongKeyGetNothing) {
   BridgeFixture fixture;
   handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info"), "gone"));

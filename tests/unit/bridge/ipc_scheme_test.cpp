@@ -210,17 +210,26 @@ TEST(IpcScheme, RouteRefusalsAndNotFoundTexts) {
     std::string window;
     std::string origin;
     std::string body;
+    bool from_local_page = false;
   };
   const std::string dev = "http://localhost:3000";
   const std::vector<Case> cases = {
       {"get_desktop_app_info", "splash", "http://kesta.localhost",
-       R"({"platform":"linux","version":"0.17.3"})"},
+       R"({"platform":"linux","version":"0.17.3"})", true},
+      // The local host name alone is no proof: a real http server may answer there.
+      {"get_desktop_app_info", "splash", "http://kesta.localhost",
+       R"("Command get_desktop_app_info not allowed by ACL")"},
+      {"get_desktop_app_info", "main", "http://kesta.localhost:8080",
+       R"("Command get_desktop_app_info not allowed by ACL")"},
+      // Nor is the layer's word for an origin that is not the local one.
+      {"get_desktop_app_info", "main", "http://localhost:3001",
+       R"("Command get_desktop_app_info not allowed by ACL")", true},
       {"get_desktop_app_info", "main", "http://localhost:3001",
        R"("Command get_desktop_app_info not allowed by ACL")"},
       {"get_desktop_app_info", "Main", dev, R"("Command get_desktop_app_info not allowed by ACL")"},
       {"set_secure_auth_token", "main", dev, R"("Command set_secure_auth_token not allowed by ACL")"},
       {"get_secure_auth_token", "splash", "http://kesta.localhost",
-       R"("Command get_secure_auth_token not allowed by ACL")"},
+       R"("Command get_secure_auth_token not allowed by ACL")", true},
       {"no_such_command", "main", dev, R"("Command no_such_command not allowed by ACL")"},
       {"plugin%3Awindow%7Cclose", "main", dev, R"("Command plugin:window|close not allowed by ACL")"},
       {"Plugin%3Aevent%7Clisten", "main", dev, R"("Command Plugin:event|listen not allowed by ACL")"},
@@ -235,6 +244,7 @@ TEST(IpcScheme, RouteRefusalsAndNotFoundTexts) {
     auto request = BridgeFixture::post(c.path);
     request.labels = {c.window, c.window};
     set_header(request, "Origin", c.origin);
+    request.from_local_page = c.from_local_page;
     fixture.web_views.alive.insert(c.window);
     auto answer = fixture.send(request).answer;
     ASSERT_TRUE(answer);

@@ -57,7 +57,7 @@ TEST(PageScripts, OrderLabelsAndWhereTheKeyIs) {
   const auto main = scripts.scripts_for({"main", "main"});
   const auto splash = scripts.scripts_for({"splash", "splash"});
   ASSERT_EQ(main.size(), 6u);
-  EXPECT_NE(main[0].find("window.webkit.messageHandlers[\"ipc\"]"), std::string::npos);
+  EXPECT_NE(main[0].find("window[\"__KESTA_HOST_POST__\"]"), std::string::npos);
   EXPECT_EQ(main[1], bridge_sources::base_script);
   EXPECT_NE(main[3].find("currentWindow: { label: \"main\" }"), std::string::npos);
   EXPECT_NE(splash[3].find("currentWebview: { label: \"splash\" }"), std::string::npos);

@@ -50,7 +50,7 @@ function makePage() {
       log: () => {},
     },
     document: { addEventListener: (type, fn) => (documentListeners[type] = fn) },
-    webkit: { messageHandlers: { ipc: { postMessage: (text) => posted.push(text) } } },
+    __KESTA_HOST_POST__: (text) => posted.push(text),
     fetch: (url, init) => {
       requests.push({ url, init });
       if (fetchMode === 'fail') {
@@ -106,6 +106,8 @@ async function globalsAndMetadata() {
   }
   assert.ok(Object.isExtensible(internals));
   assert.ok(Object.isFrozen(window.ipc));
+  // The layer's poster is held by window.ipc alone: page code finds no other way to the host.
+  assert.equal(Object.getOwnPropertyDescriptor(window, '__KESTA_HOST_POST__'), undefined);
   assert.ok(Object.isFrozen(internals.__KESTA_PATTERN__));
   assert.equal(internals.__KESTA_PATTERN__.pattern, 'brownfield');
   assert.equal(internals.metadata.currentWindow.label, fixture.label);

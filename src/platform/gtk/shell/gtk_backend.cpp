@@ -31,6 +31,23 @@ void guarded(Fn&& fn) noexcept {
 
 constexpr std::string_view own_schemes[] = {"kesta", "ipc"};
 
+// The name of the web-process extension's messages that carry host messages.
+constexpr const char* host_message_name = "lintavel-host-message";
+
+// The web-process extension lies in a folder beside the executable: the place is fixed by where the
+// program was built or put, never by anything a page or its address can reach.
+Result<std::string> web_process_extension_folder() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return make_error("cannot find the web-process extension: " + error.message());
+  const auto folder = executable.parent_path() / "web-process-extensions";
+  if (!std::filesystem::is_regular_file(folder / "liblintavel_web_process.so", error)) {
+    return make_error("the web-process extension is missing: " +
+                      (folder / "liblintavel_web_process.so").string());
+  }
+  return folder.string();
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
@@ -149,14 +166,23 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpoint
   return TRUE;
 }
 
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+// Host messages arrive from the web-process extension (web_process/host_poster.cpp) as
+// (origin of the posting document, text).
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), host_message_name) != 0) return FALSE;
   auto* window = static_cast<NativeWindow*>(data);
   guarded([&] {
-    JSCValue* value = webkit_javascript_result_get_js_value(result);
-    if (!jsc_value_is_string(value)) return;
-    OwnedChars text(jsc_value_to_string(value));
-    window->backend->host_message(*window, text ? std::string(text.get()) : std::string());
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(say)"))) return;
+    const char* origin = nullptr;
+    GVariant* raw_bytes = nullptr;
+    g_variant_get(parameters, "(&s@ay)", &origin, &raw_bytes);
+    const OwnedVariant bytes(raw_bytes);
+    gsize size = 0;
+    const auto* text = static_cast<const char*>(g_variant_get_fixed_array(bytes.get(), &size, 1));
+    window->backend->host_message(*window, origin, std::string(text ? text : "", text ? size : 0));
   });
+  return TRUE;
 }
 
 void on_local_page_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -214,16 +240,6 @@ class IpcSink final : public IpcResponder::Sink {
 
 }  // namespace
 
-std::string to_portable_address(std::string_view address) {
-  for (auto scheme : own_schemes) {
-    const std::string prefix = std::string(scheme) + "://localhost";
-    if (address.substr(0, prefix.size()) == prefix) {
-      return "http://" + std::string(scheme) + ".localhost" + std::string(address.substr(prefix.size()));
-    }
-  }
-  return std::string(address);
-}
-
 std::string to_webkit_address(const WindowUrl& url) {
   if (const auto* local = std::get_if<LocalPage>(&url)) {
     std::string_view path = local->path;
@@ -258,6 +274,13 @@ Status GtkBackend::start(const ShellHandle& handle) {
   }
   context_ = ObjectRef<WebKitWebContext>::adopt(
       webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  // Host messages reach the shell only through the web-process extension, which knows the posting
+  // document (see web_process/host_poster.cpp).
+  auto extensions = web_process_extension_folder();
+  if (!extensions) return std::move(extensions).take_error();
+  webkit_web_context_set_web_extensions_directory(context_.get(), extensions->c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context_.get(), g_variant_new("(ss)", host_message_handler_name, host_message_name));
 
   // Both schemes must be known before the first web view exists.
   webkit_web_context_register_uri_scheme(context_.get(), "kesta", &on_local_page_request, this, nullptr);
@@ -346,14 +369,12 @@ Result<ShellWindow> GtkBackend::build_window(WindowSpec spec) {
       webkit_user_script_unref(script);
     }
   }
-  const std::string signal = std::string("script-message-received::") + host_message_handler_name;
-  g_signal_connect(content.get(), signal.c_str(), G_CALLBACK(on_script_message), window);
-  webkit_user_content_manager_register_script_message_handler(content.get(), host_message_handler_name);
 
   window->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                                   "user-content-manager", content.get(), nullptr));
   g_signal_connect(window->web_view, "load-changed", G_CALLBACK(on_load_changed), window);
   g_signal_connect(window->web_view, "load-failed", G_CALLBACK(on_load_failed), window);
+  g_signal_connect(window->web_view, "user-message-received", G_CALLBACK(on_user_message), window);
 
   const auto& options = spec.options;
   window->window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -468,9 +489,6 @@ void GtkBackend::dispatch_event(NativeWindow& window, const WindowEvent& event) 
 void GtkBackend::window_destroyed(NativeWindow& window) {
   g_signal_handlers_disconnect_by_data(window.window, &window);
   g_signal_handlers_disconnect_by_data(window.web_view, &window);
-  if (auto* content = webkit_web_view_get_user_content_manager(window.web_view)) {
-    g_signal_handlers_disconnect_by_data(content, &window);
-  }
   window.window = nullptr;
   window.web_view = nullptr;
   window.parked_requests.clear();
@@ -528,8 +546,13 @@ void GtkBackend::serve_ipc(WebKitURISchemeRequest* request) {
     const char* name = nullptr;
     const char* value = nullptr;
     while (soup_message_headers_iter_next(&iter, &name, &value)) {
-      call.headers.emplace_back(name,
-                                equals_ignoring_case(name, "Origin") ? to_portable_address(value) : value);
+      if (equals_ignoring_case(name, "Origin")) {
+        auto origin = to_portable_origin(value);
+        call.headers.emplace_back(name, std::move(origin.origin));
+        call.from_local_page = origin.local_page;
+      } else {
+        call.headers.emplace_back(name, value);
+      }
     }
   }
   auto body = ObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
@@ -539,11 +562,11 @@ void GtkBackend::serve_ipc(WebKitURISchemeRequest* request) {
   if (builder_.ipc_handler) builder_.ipc_handler(*handle_, std::move(call), std::move(responder));
 }
 
-void GtkBackend::host_message(NativeWindow& window, std::string text) {
+void GtkBackend::host_message(NativeWindow& window, std::string_view origin, std::string text) {
   if (!builder_.host_message_handler) return;
-  const char* uri = webkit_web_view_get_uri(window.web_view);
-  HostMessage message{WebViewLabels{window.label, window.label}, to_portable_address(uri ? uri : ""),
-                      std::move(text)};
+  auto portable = to_portable_origin(origin);
+  HostMessage message{WebViewLabels{window.label, window.label}, std::move(portable.origin), std::move(text),
+                      portable.local_page};
   builder_.host_message_handler(*handle_, message);
 }
 

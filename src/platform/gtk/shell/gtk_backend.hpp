@@ -16,6 +16,7 @@
 #include "platform/app_data.hpp"
 #include "platform/backend.hpp"
 #include "platform/gtk/glib/glib_handles.hpp"
+#include "platform/gtk/shell/portable_address.hpp"
 
 namespace lintavel::gtk {
 
@@ -69,7 +70,8 @@ class GtkBackend final : public ShellBackend {
   void page_load_changed(NativeWindow& window, WebKitLoadEvent event);
   void serve_local_page(WebKitURISchemeRequest* request);
   void serve_ipc(WebKitURISchemeRequest* request);
-  void host_message(NativeWindow& window, std::string text);
+  // `origin` is the posting document's, in WebKit's form, as the web process read it.
+  void host_message(NativeWindow& window, std::string_view origin, std::string text);
   void tray_item_chosen(const std::string& id);
   [[nodiscard]] NativeWindow* find(std::string_view label) const;
   [[nodiscard]] NativeWindow* find(WebKitWebView* web_view) const;
@@ -94,9 +96,7 @@ class GtkBackend final : public ShellBackend {
   std::atomic<int> exit_code_{0};
 };
 
-// Addresses between WebKit's form ("kesta://localhost/x") and the shell's portable form
-// ("http://kesta.localhost/x") for the shell's own schemes; others pass unchanged.
-[[nodiscard]] std::string to_portable_address(std::string_view webkit_address);
+// A window address in the form WebKit loads: the local pages under "kesta://localhost/".
 [[nodiscard]] std::string to_webkit_address(const WindowUrl& url);
 
 }  // namespace lintavel::gtk

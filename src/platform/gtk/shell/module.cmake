@@ -1,2 +1,3 @@
-target_sources(lintavel_platform_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk_backend.cpp)
-target_sources(lintavel_platform_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window_events.cpp)
+target_sources(lintavel_platform_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk_backend.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/portable_address.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/window_events.cpp)

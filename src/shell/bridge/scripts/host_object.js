@@ -1,8 +1,8 @@
-// Defines window.ipc: hands one text to the host through the web view's script message handler.
-// The handler is captured now, so page code replacing it later can't read what is posted.
+// Defines window.ipc: hands one text to the host through the poster that the web-view layer gives
+// top-level documents. The poster is captured and removed now, before any page script runs.
 (function () {
-  const handler = window.webkit.messageHandlers[__TEMPLATE_message_handler__];
-  const post = handler.postMessage.bind(handler);
+  const post = window[__TEMPLATE_message_handler__];
+  delete window[__TEMPLATE_message_handler__];
   Object.defineProperty(window, 'ipc', {
     value: Object.freeze({ postMessage: (message) => post(message) }),
   });

@@ -1,0 +1,118 @@
+// The web-process side of host messages: gives each top-level document a poster whose texts reach
+// the shell together with the origin of the document that posted them.
+//
+// Why it lives in the web process: WebKit's script message handlers exist in every frame and do not
+// say which frame posted, so the shell could only take a message's origin from the web view's
+// address. That is the top page's, not the posting frame's, and it follows the web view's
+// navigations, not the document that posted. Here each document is known:
+// - the poster is defined for top-level documents only: the host object is meant for them alone,
+//   and frames of any origin (nested, sandboxed, about:blank, srcdoc, data:) get nothing to post with;
+// - a poster posts only while its own document is the frame's current one, so a poster kept from an
+//   earlier document never speaks for the document that replaced it;
+// - the origin is the engine's (self.origin read in an isolated script world, out of reach of page
+//   code), read when the text is posted; an opaque origin travels as "null".
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Extension {
+  WebKitWebExtension* extension = nullptr;
+  WebKitScriptWorld* origin_world = nullptr;  // isolated: page code never runs in it
+  std::string poster_name;
+  std::string message_name;
+};
+
+// What a poster knows of the document it was made for: its page and its (top-level) frame.
+struct Poster {
+  Poster(Extension* owner, guint64 page, WebKitFrame* top_frame) : extension(owner), page_id(page) {
+    g_weak_ref_init(&frame, top_frame);
+  }
+  ~Poster() { g_weak_ref_clear(&frame); }
+  Poster(const Poster&) = delete;
+  Poster& operator=(const Poster&) = delete;
+
+  Extension* extension;
+  guint64 page_id;
+  GWeakRef frame;
+};
+
+template <typename T>
+struct Unref {
+  T* object;
+  ~Unref() {
+    if (object) g_object_unref(object);
+  }
+};
+
+struct FreeChars {
+  char* text;
+  ~FreeChars() { g_free(text); }
+};
+
+std::string engine_origin(WebKitFrame* frame, WebKitScriptWorld* world) {
+  const Unref<JSCContext> isolated{webkit_frame_get_js_context_for_script_world(frame, world)};
+  if (!isolated.object) return "null";
+  const Unref<JSCValue> origin{jsc_context_evaluate(isolated.object, "self.origin", -1)};
+  if (!origin.object || !jsc_value_is_string(origin.object)) return "null";
+  const FreeChars text{jsc_value_to_string(origin.object)};
+  if (!text.text || !g_str_is_ascii(text.text)) return "null";
+  return text.text;
+}
+
+void post(JSCValue* argument, gpointer data) {
+  auto* poster = static_cast<Poster*>(data);
+  if (!argument || !jsc_value_is_string(argument)) return;
+  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&poster->frame))};
+  WebKitWebPage* page = webkit_web_extension_get_page(poster->extension->extension, poster->page_id);
+  JSCContext* calling = jsc_context_get_current();
+  if (!frame.object || !page || !calling) return;
+  // The poster's document must still be the frame's current one: a new document has a new context.
+  const Unref<JSCContext> current{webkit_frame_get_js_context(frame.object)};
+  if (current.object != calling) return;
+
+  const std::string origin = engine_origin(frame.object, poster->extension->origin_world);
+  const FreeChars text{jsc_value_to_string(argument)};
+  if (!text.text) return;
+  GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.text, strlen(text.text), 1);
+  GVariant* parameters = g_variant_new("(s@ay)", origin.c_str(), bytes);
+  WebKitUserMessage* message = webkit_user_message_new(poster->extension->message_name.c_str(), parameters);
+  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+}
+
+void free_poster(gpointer data) {
+  delete static_cast<Poster*>(data);
+}
+
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer data) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  auto* extension = static_cast<Extension*>(data);
+  const Unref<JSCContext> context{webkit_frame_get_js_context_for_script_world(frame, world)};
+  const Unref<JSCValue> function{
+      jsc_value_new_function(context.object, extension->poster_name.c_str(), G_CALLBACK(post),
+                             new Poster(extension, webkit_web_page_get_id(page), frame), &free_poster,
+                             G_TYPE_NONE, 1, JSC_TYPE_VALUE)};
+  const Unref<JSCValue> global{jsc_context_get_global_object(context.object)};
+  // Configurable, so the host object can take it away from page code once it holds it.
+  jsc_value_object_define_property_data(global.object, extension->poster_name.c_str(),
+                                        JSC_VALUE_PROPERTY_CONFIGURABLE, function.object);
+}
+
+}  // namespace
+
+// The shell passes ("poster global name", "user message name").
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
+    WebKitWebExtension* web_extension, const GVariant* user_data) {
+  auto* variant = const_cast<GVariant*>(user_data);
+  if (!variant || !g_variant_is_of_type(variant, G_VARIANT_TYPE("(ss)"))) return;
+  const char* poster_name = nullptr;
+  const char* message_name = nullptr;
+  g_variant_get(variant, "(&s&s)", &poster_name, &message_name);
+  // Lives as long as the web process.
+  auto* extension = new Extension{web_extension, webkit_script_world_new(), poster_name, message_name};
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), extension);
+}
