@@ -23,15 +23,27 @@ void fill(DesktopReminderScheduler& scheduler, std::string_view title, int count
   }
 }
 
-// A process killed at any moment while saving leaves a file that reads back as one whole table.
-TEST_F(RemindersCrash, KilledSaverLeavesOldOrNewFile) {
+int temporaries_in(const std::filesystem::path& folder) {
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    count += entry.path().filename().string().starts_with("desktop_reminders.json.tmp-") ? 1 : 0;
+  }
+  return count;
+}
+
+// A process killed at any moment while saving leaves a file that reads back as one whole table, and
+// what its save left behind is gone after the next start.
+TEST_F(RemindersCrash, KilledSaverLeavesOldOrNewFileAndNoTemporaryAfterTheNextStart) {
   constexpr int kReminders = 5'000;
   fill(*scheduler_, "first", kReminders);
   ASSERT_TRUE(save_reminders(handle(), *scheduler_).ok());
 
   std::mt19937 random(12345);
   std::uniform_int_distribution<int> delay_us(0, 30'000);
-  for (int round = 0; round < 200; ++round) {
+  int kills_mid_save = 0;
+  int left_now = 0;
+  // At least 200 kills, and more (a bounded number) until the last one cut a save short.
+  for (int round = 0; round < 200 || (left_now == 0 && round < 300); ++round) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -44,6 +56,10 @@ TEST_F(RemindersCrash, KilledSaverLeavesOldOrNewFile) {
     ::kill(child, SIGKILL);
     int status = 0;
     ::waitpid(child, &status, 0);
+    left_now = temporaries_in(data_folder());
+    kills_mid_save += left_now > 0 ? 1 : 0;
+    // Each run's first save sweeps what earlier runs left: they never pile up.
+    ASSERT_LE(left_now, 1) << "round " << round;
 
     auto text = read_data_file("desktop_reminders.json");
     ASSERT_TRUE(text.has_value());
@@ -53,6 +69,13 @@ TEST_F(RemindersCrash, KilledSaverLeavesOldOrNewFile) {
     const std::string& title = reminders->front().title;
     for (const DesktopReminder& r : *reminders) ASSERT_EQ(r.title, title) << "round " << round;
   }
+  EXPECT_GT(kills_mid_save, 0) << "no kill landed inside a save";
+  EXPECT_EQ(left_now, 1) << "the last kill did not cut a save short";
+
+  fill(*scheduler_, "", 0);
+  ASSERT_TRUE(load_reminders(shell_->app()).ok());
+  EXPECT_EQ(temporaries_in(data_folder()), 0);
+  RecordProperty("kills_that_cut_a_save_short", kills_mid_save);
 }
 
 }  // namespace
