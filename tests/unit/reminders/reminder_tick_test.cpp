@@ -143,11 +143,9 @@ TEST(ReminderTick, SkippingQuietTablesNeverHidesADueReminder) {
   (*scheduler.table().lock())->insert_or_replace(reminder("far", 10'000, true));
   EXPECT_TRUE(TickRun(scheduler, 100).events.empty());
   (*scheduler.table().lock())->insert_or_replace(reminder("near", 150, false));
-  EXPECT_EQ(TickRun(scheduler, 200).events,
-            (std::vector<std::string>{"save", "notify title near/body near"}));
+  EXPECT_EQ(TickRun(scheduler, 200).events, (std::vector<std::string>{"save", "notify title near/body near"}));
   // The daily one, moved on by a tick, is still found when its new time comes.
-  EXPECT_EQ(TickRun(scheduler, 10'000).events,
-            (std::vector<std::string>{"save", "notify title far/body far"}));
+  EXPECT_EQ(TickRun(scheduler, 10'000).events, (std::vector<std::string>{"save", "notify title far/body far"}));
   EXPECT_TRUE(TickRun(scheduler, 10'000 + kDay - 1).events.empty());
   EXPECT_EQ(TickRun(scheduler, 10'000 + kDay).events.size(), 2u);
 }
