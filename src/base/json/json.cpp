@@ -604,21 +604,20 @@ JsonResult<JsonValue> JsonReader::read_number_token() {
 }
 
 namespace {
-// Decodes the four hex digits at `pos`; -1 when the text ends first, -2 when one is no hex digit.
+// Decodes the four hex digits at `pos`; -1 when the text ends first, -2 when one is no hex digit, with
+// `pos` just behind that digit so that the error points at it.
 int decode_hex4(std::string_view text, std::size_t& pos) {
   if (text.size() - pos < 4) {
     pos = text.size();
     return -1;
   }
   int value = 0;
-  bool bad = false;
   for (int i = 0; i < 4; ++i) {
-    int d = hex_digit(text[pos + static_cast<std::size_t>(i)]);
-    if (d < 0) bad = true;
-    value = value * 16 + (d < 0 ? 0 : d);
+    const int d = hex_digit(text[pos++]);
+    if (d < 0) return -2;
+    value = value * 16 + d;
   }
-  pos += 4;
-  return bad ? -2 : value;
+  return value;
 }
 }  // namespace
 

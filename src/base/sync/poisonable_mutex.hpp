@@ -56,6 +56,9 @@ class PoisonableMutex {
 
   [[nodiscard]] bool poisoned() const { return poisoned_.load(std::memory_order_acquire); }
 
+  // Marks the mutex as poisoned for a holder whose failure surfaced only after its guard was gone.
+  void poison() { poisoned_.store(true, std::memory_order_release); }
+
  private:
   std::mutex mutex_;
   std::atomic<bool> poisoned_{false};

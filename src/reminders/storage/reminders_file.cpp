@@ -1,5 +1,6 @@
 #include "reminders/storage/reminders_file.hpp"
 
+#include "base/files/replace_file.hpp"
 #include "base/io/files.hpp"
 #include "reminders/storage/app_data_file.hpp"
 
@@ -24,6 +25,8 @@ Result<std::shared_ptr<DesktopReminderScheduler>> load_reminders(const ShellApp&
   if (!scheduler) return make_error("state not managed: DesktopReminderScheduler");
   auto path = reminders_file_path(handle);
   if (!path) return std::move(path).take_error();
+  // What saves of earlier runs left behind when they were cut short; never the file itself.
+  remove_stray_temporaries(*path);
   auto bytes = read_file_bytes(*path);
   if (!bytes) {
     if (bytes.error().kind == IoErrorKind::not_found) return scheduler;

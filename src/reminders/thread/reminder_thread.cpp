@@ -20,7 +20,15 @@ void process_due_reminders(const ShellHandle& handle, DesktopReminderScheduler& 
 void reminder_thread_loop(ShellHandle handle, std::shared_ptr<DesktopReminderScheduler> scheduler,
                           ReminderNotifier notify) {
   for (;;) {
-    process_due_reminders(handle, *scheduler, notify);
+    try {
+      process_due_reminders(handle, *scheduler, notify);
+    } catch (...) {
+      // The thread ends as a holder that failed: the table's lock is poisoned (a failure while the
+      // tick held it has poisoned it already), so the commands answer that the reminders are gone
+      // for this run, while the window and every other command go on.
+      scheduler->table().poison();
+      return;
+    }
     std::this_thread::sleep_for(kReminderTickPause);
   }
 }

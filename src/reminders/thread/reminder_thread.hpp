@@ -16,10 +16,10 @@ inline constexpr std::chrono::seconds kReminderTickPause{5};
 void process_due_reminders(const ShellHandle& handle, DesktopReminderScheduler& scheduler,
                            const ReminderNotifier& notify);
 
-// Ticks at once, then again five seconds after each tick ends; never returns.
-[[noreturn]] void reminder_thread_loop(ShellHandle handle,
-                                       std::shared_ptr<DesktopReminderScheduler> scheduler,
-                                       ReminderNotifier notify);
+// Ticks at once, then again five seconds after each tick ends. Returns only when an exception
+// escapes a tick, having poisoned the table's lock.
+void reminder_thread_loop(ShellHandle handle, std::shared_ptr<DesktopReminderScheduler> scheduler,
+                          ReminderNotifier notify);
 
 // Starts the loop on a detached thread that nothing ever waits for. Fails with a text beginning
 // "failed to spawn thread" when the system cannot create it.

@@ -11,7 +11,7 @@ import day  # noqa: E402
 import e2e  # noqa: E402
 from e2e import check, wait_until  # noqa: E402
 from services import DesktopServices, data_file, read_json_file  # noqa: E402
-from web_app import FixtureWebApp, ok  # noqa: E402
+from web_app import FixtureWebApp, compare, err, ok  # noqa: E402
 
 REMINDERS = "desktop_reminders.json"
 DAY_MS = 86_400_000
@@ -124,6 +124,66 @@ def corrupt_file_is_fatal(binary):
         check(f.read() == corrupt, "the corrupt file was changed")
 
 
+def start_with_failing_allocation(binary, web, size):
+    """Starts the app with the allocation-failure library preloaded, armed for `size` bytes; gives it
+    once the main window is shown and the page answers plans."""
+    app = e2e.App(binary, env={"LD_PRELOAD": sys.argv[3],
+                               "LINTAVEL_TEST_FAIL_ALLOCATION": f"{os.path.basename(binary)}:{size}"})
+    try:
+        wait_until(lambda: e2e.shown_window(day.MAIN_TITLE, app.pid) or not app.alive(), timeout=20,
+                   what="the main window")
+        check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
+        web.call([], timeout=15)
+    except BaseException:
+        app.stop()
+        raise
+    return app
+
+
+def failed_tick_poisons_the_table(binary):
+    """An allocation fails in the reminder thread while its tick holds the table's lock (copying the
+    due reminder's title, whose size nothing else off the main thread allocates): the program goes
+    on, the reminder commands refuse, everything else works."""
+    title = "ی" * 2000 + "x" * 1321  # 5321 bytes; its copy allocates one more for the terminator
+    with DesktopServices() as services, FixtureWebApp() as web:
+        app = start_with_failing_allocation(binary, web, len(title.encode()) + 1)
+        try:
+            schedule_one_shot(web, "doomed", title, "body", day.now_ms() + 1000)
+            wait_until(lambda: not app.alive() or web.call_one("cancel_desktop_reminder", {"reminderId": "none"})
+                       == err("desktop_reminders_lock_failed"), timeout=15, interval=0.5,
+                       what="the reminder commands to refuse")
+            check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
+            check(e2e.shown_window(day.MAIN_TITLE, app.pid) is not None, "the main window is gone")
+            future = day.now_ms() + 60_000
+            cases = [
+                ("one-shot", "schedule_desktop_task_reminder",
+                 {"payload": {"id": "a", "title": "t", "body": "b", "triggerAt": future}},
+                 err("desktop_reminders_lock_failed")),
+                ("one-shot in the past: the time check comes first", "schedule_desktop_task_reminder",
+                 {"payload": {"id": "a", "title": "t", "body": "b", "triggerAt": 1}},
+                 err("desktop_reminder_time_in_past")),
+                ("daily", "schedule_desktop_daily_reminder",
+                 {"payload": {"id": "d", "title": "t", "body": "b", "nextTriggerAt": future}},
+                 err("desktop_reminders_lock_failed")),
+                ("settings save", "save_desktop_task_reminder_config",
+                 {"payload": {"taskId": "t", "enabled": True, "mode": "m", "minutesBefore": 5}}, ok()),
+                ("settings read", "get_desktop_task_reminder_config", {"taskId": "t"},
+                 ok({"taskId": "t", "enabled": True, "mode": "m", "minutesBefore": 5, "timeAt": None})),
+            ]
+            outcomes = web.call([(cmd, args) for _, cmd, args, _ in cases])
+            mismatches = compare(cases, outcomes)
+            check(not mismatches, "\n".join(mismatches))
+            check(web.call_one("get_desktop_app_info", {})["ok"], "the app info command failed")
+            check(not any(n["summary"] == title for n in services.notifications()),
+                  "the reminder was shown")
+            stored = [r["id"] for r in read_json_file(REMINDERS)]
+            check(stored == ["doomed"], f"the file holds {stored}")
+            status = day.quit_through_tray(app)
+            check(status == 0, f"quit ended with status {status}")
+        finally:
+            app.stop()
+
+
 if __name__ == "__main__":
     e2e.main({f.__name__: f for f in (fires_silently_once, daily_in_the_past_moves_on, fires_after_restart,
-                                      corrupt_file_is_fatal)})
+                                      corrupt_file_is_fatal, failed_tick_poisons_the_table)})

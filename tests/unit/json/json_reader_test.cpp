@@ -53,7 +53,11 @@ TEST(JsonReader, FaultTextsAndPositions) {
       {"\"\\uD800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
       {"\"\\uD800", "EOF while parsing a string at line 1 column 7"},
       {"\"\\u12\"", "EOF while parsing a string at line 1 column 6"},
-      {"\"\\u12G4\"", "invalid escape at line 1 column 7"},
+      // A bad hex digit is reported just behind itself, in values, keys and trailing surrogates alike.
+      {"\"\\u12G4\"", "invalid escape at line 1 column 6"},
+      {"\"\\u0q00", "invalid escape at line 1 column 5"},
+      {"{\"\\uq000\":1}", "invalid escape at line 1 column 5"},
+      {"\"\\uD800\\uDC0x\"", "invalid escape at line 1 column 13"},
       {"01", "invalid number at line 1 column 2"},
       {"-", "EOF while parsing a value at line 1 column 1"},
       {"-a", "invalid number at line 1 column 2"},
@@ -182,6 +186,7 @@ TEST(JsonReader, SkipsAnyWellFormedValueAtAnyDepth) {
       {"1.", "invalid number at line 1 column 2"},
       {"\"a", "EOF while parsing a string at line 1 column 2"},
       {"\"\\q\"", "invalid escape at line 1 column 3"},
+      {R"({"a":["\u00g0"]})", "invalid escape at line 1 column 12"},
       {"tx", "expected ident at line 1 column 2"},
   };
   for (const auto& c : cases) {

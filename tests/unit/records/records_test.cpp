@@ -66,6 +66,7 @@ TEST(ReminderList, ReadsRecordsOrReportsTheFirstFault) {
       // Object form.
       {R"([{"id":"a"}])", "missing field `title` at line 1 column 11"},
       {R"([{"id":5}])", "invalid type: integer `5`, expected a string at line 1 column 8"},
+      {R"([{"other":"\u0q00"}])", "invalid escape at line 1 column 15"},
       {R"([{"id":"a","id":"b"}])", "duplicate field `id` at line 1 column 15"},
       {R"([{"id":"a","id" : "b"}])", "duplicate field `id` at line 1 column 16"},
       {R"([{"id":"a","x":1,"x":2,"id"}])", "duplicate field `id` at line 1 column 28"},

@@ -1,7 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
+#include "reminders/commands/reminder_commands.hpp"
+#include "reminders/settings/task_reminder_settings.hpp"
 #include "reminders/storage/reminders_file.hpp"
 #include "reminders_fixture.hpp"
 
@@ -98,6 +105,61 @@ TEST_F(RemindersFile, OlderSnapshotNeverOverwritesANewerOne) {
   });
   EXPECT_TRUE(skipped.ok());
   EXPECT_EQ(writes, 0);
+}
+
+// Sets or clears the immutable flag; false when the file system has no such flag.
+bool set_immutable(const std::filesystem::path& file, bool on) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// Both files of the reminders: a save goes through a symbolic link the user put in the data folder,
+// and a file the user made unwritable is refused and kept.
+TEST_F(RemindersFile, SavesFollowLinksAndRefuseUnwritableFiles) {
+  struct Case {
+    std::string_view file;
+    std::function<Status()> save;
+    std::string_view written;
+    std::string_view by_hand;  // valid content other than what the save writes
+  };
+  const Case cases[] = {
+      {"desktop_reminders.json", [&] { return cancel_desktop_reminder(handle(), *scheduler_, "none"); }, "[]",
+       "[ ]"},
+      {"desktop_task_reminder_configs.json",
+       [&] {
+         return save_desktop_task_reminder_config(
+             handle(), {.task_id = "t", .enabled = false, .mode = "", .minutes_before = 0, .time_at = {}});
+       },
+       R"({"t":{"taskId":"t","enabled":false,"mode":"","minutesBefore":0,"timeAt":null}})", "{ }"},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path kept_elsewhere = root_ / "synced" / c.file;
+    std::filesystem::create_directories(kept_elsewhere.parent_path());
+    std::filesystem::create_directories(data_folder());
+    std::ofstream(kept_elsewhere) << c.by_hand;
+    std::filesystem::create_symlink(kept_elsewhere, data_file(c.file));
+
+    auto saved = c.save();
+    ASSERT_TRUE(saved.ok()) << c.file << ": " << saved.error();
+    EXPECT_TRUE(std::filesystem::is_symlink(data_file(c.file))) << c.file;
+    EXPECT_EQ(read_data_file(c.file), c.written) << c.file;
+
+    std::filesystem::remove(data_file(c.file));
+    write_data_file(c.file, c.by_hand);
+    if (!set_immutable(data_file(c.file), true)) GTEST_SKIP() << "no immutable flag here";
+    auto refused = c.save();
+    set_immutable(data_file(c.file), false);
+    ASSERT_FALSE(refused.ok()) << c.file;
+    EXPECT_EQ(refused.error(), "Operation not permitted (os error 1)") << c.file;
+    EXPECT_EQ(read_data_file(c.file), c.by_hand) << c.file;
+    std::filesystem::remove(data_file(c.file));
+  }
 }
 
 }  // namespace
