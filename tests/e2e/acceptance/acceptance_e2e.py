@@ -207,7 +207,9 @@ def day_of_use(binary):
 
             browser = wait_until(lambda: len(services.browser_starts()) >= 2 and services.browser_starts(),
                                  timeout=10, what="the browser to start twice")
-            check(browser == [[TRUSTED_ODD_URL], ["https://lintavel.ir/"]], f"browser starts: {browser}")
+            # Two browsers start at once, so the order of their records is theirs, not the calls'.
+            check(sorted(browser) == sorted([[TRUSTED_ODD_URL], ["https://lintavel.ir/"]]),
+                  f"browser starts: {browser}")
             for title, body in (("سلام", 'بدنه & <b>"x"</b>'), ("", "")):
                 shown = day.wait_for_notification(services, title)
                 day.check_silent_notification(shown, title, body)
