@@ -28,7 +28,8 @@ void SchemeCallRecord::record(std::string_view webview_label, std::uint32_t call
   calls.next = (calls.next + 1) % kCallsPerWebView;
 }
 
-bool SchemeCallRecord::ran(std::string_view webview_label, std::uint32_t callback, std::uint32_t error) const {
+bool SchemeCallRecord::ran(std::string_view webview_label, std::uint32_t callback,
+                           std::uint32_t error) const {
   const auto found = web_views_.find(webview_label);
   return found != web_views_.end() && found->second.known.contains(pair_of(callback, error));
 }
