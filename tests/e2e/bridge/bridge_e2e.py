@@ -37,8 +37,9 @@ def serve(mode, reports):
         def do_GET(self):
             if mode == "bench" and self.path == "/":
                 self.path = "/bench.html"
-            if mode == "hostile" and self.path == "/":
-                self.path = "/hostile/index.html"
+            if mode == "hostile" and self.path in ("/", "/hostile-sw.js"):
+                # The service worker sits at the root so that its scope holds the page at "/".
+                self.path = "/hostile/index.html" if self.path == "/" else "/hostile/sw.js"
             super().do_GET()
 
         def do_POST(self):
