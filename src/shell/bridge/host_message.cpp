@@ -95,6 +95,7 @@ Result<HostMessageCall> read_fields(const JsonValue* fields[6]) {
   out.call.json_arguments = std::make_shared<const JsonValue>(*fields[3]);
   out.call.headers = std::move(options.headers);
   out.call.invoke_key = std::move(key).value();
+  out.call.transport = CallTransport::host_message;
   out.custom_protocol_ipc_blocked = options.blocked;
   return out;
 }

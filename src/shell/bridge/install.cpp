@@ -221,6 +221,12 @@ Status install_page_bridge(ShellBuilder& builder, PageBridgeOptions options) {
     }
     if (event.kind() == WindowEventKind::destroyed) {
       installed->events->forget_web_view(event.window_label());
+      installed->bridge.forget_web_view(event.window_label());
+    }
+  });
+  add_page_load_listener(builder, [installed](const ShellWindow& window, const PageLoadInfo& info) {
+    if (info.stage == PageLoadStage::started) {
+      installed->bridge.document_started(window.label());
     }
   });
   return ok_status();

@@ -16,6 +16,8 @@
 
 namespace lintavel {
 
+enum class CallTransport { ipc_scheme, host_message };
+
 // A call as either transport delivers it, before the route has checked it.
 struct IncomingCall {
   std::string name;
@@ -29,6 +31,7 @@ struct IncomingCall {
   std::uint32_t error = 0;
   std::string window_label;
   std::string webview_label;
+  CallTransport transport = CallTransport::ipc_scheme;
 };
 
 // Reads a POST of the call scheme in the fixed order of checks; the failure text is the 500 body.

@@ -26,11 +26,27 @@ void PageBridge::route_command_call(IncomingCall call, RouteReply reply) {
   const CallOrigin origin = CallOrigin::of(origin_class, call.origin);
 
   if (!key_.matches(call.invoke_key)) {
-    std::fputs("lintavel: dropped a page call that carried a wrong invoke key\n", stderr);
+    // One line per document at most, so a page sending wrong keys can't flood the log.
+    if (wrong_key_reported_.emplace(call.webview_label).second) {
+      std::fputs("lintavel: dropped a page call that carried a wrong invoke key\n", stderr);
+    }
     if (reply.drop) {
       reply.drop();
     }
     return;
+  }
+
+  // A page resends a call as a host message when its request fails, which also happens after the
+  // call ran, when the document goes away before reading the answer: such a resend is refused.
+  if (call.transport == CallTransport::host_message) {
+    if (scheme_calls_.ran(call.webview_label, call.callback, call.error)) {
+      if (reply.drop) {
+        reply.drop();
+      }
+      return;
+    }
+  } else {
+    scheme_calls_.record(call.webview_label, call.callback, call.error);
   }
 
   AccessLookup lookup;
@@ -59,6 +75,17 @@ void PageBridge::route_command_call(IncomingCall call, RouteReply reply) {
   // The target's views point into the call's name, which outlives this use.
   const CommandTarget target = split_command_name(command_call.name());
   reply.answer(run_admitted(target, command_call));
+}
+
+void PageBridge::document_started(std::string_view webview_label) {
+  if (const auto found = wrong_key_reported_.find(webview_label); found != wrong_key_reported_.end()) {
+    wrong_key_reported_.erase(found);
+  }
+}
+
+void PageBridge::forget_web_view(std::string_view webview_label) {
+  document_started(webview_label);
+  scheme_calls_.forget_web_view(webview_label);
 }
 
 CommandReply PageBridge::run_admitted(const CommandTarget& target, const CommandCall& call) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/invoke_key.hpp"
 #include "shell/bridge/ipc_request.hpp"
+#include "shell/bridge/scheme_call_record.hpp"
 #include "shell/command/command_call.hpp"
 
 namespace lintavel {
@@ -59,8 +61,13 @@ class PageBridge {
   [[nodiscard]] bool has_access_authority() const noexcept { return authority_ != nullptr; }
 
   // Origin, invoke key, access, family split, dispatch. Every call that passes the key check is
-  // answered exactly once; one with a wrong key is dropped.
+  // answered exactly once; one with a wrong key is dropped, and so is a host message repeating a call
+  // that already ran over the call scheme.
   void route_command_call(IncomingCall call, RouteReply reply);
+
+  // A new document in the web view: its first call with a wrong key is reported again.
+  void document_started(std::string_view webview_label);
+  void forget_web_view(std::string_view webview_label);
 
   [[nodiscard]] ChannelDataIpcQueue& channels() noexcept { return channels_; }
   [[nodiscard]] WebViewAccess& web_views() noexcept { return web_views_; }
@@ -75,6 +82,9 @@ class PageBridge {
   std::shared_ptr<const ShellHandle> app_;
   std::vector<std::unique_ptr<CommandFamily>> families_;
   ChannelDataIpcQueue channels_;
+  SchemeCallRecord scheme_calls_;
+  // Web views whose current document already had a call with a wrong key reported.
+  std::set<std::string, std::less<>> wrong_key_reported_;
 };
 
 }  // namespace lintavel

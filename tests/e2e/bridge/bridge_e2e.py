@@ -1,16 +1,22 @@
 """The page bridge end to end: lintavel-dev on a private desktop loads the fixture pages of this folder,
 which call the bridge and post their checks back to the fixture server run here.
 
-    bridge_e2e.py checks|bench LINTAVEL_DEV
+    bridge_e2e.py checks|hostile|bench LINTAVEL_DEV
+
+`hostile` runs the pages of fixture/hostile: a page that hooks everything it can and hunts for the
+invoke key over both transports, a flood of wrong-key calls, and calls in flight at reloads.
 """
 import http.server
+import collections
 import json
 import os
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
 import e2e  # noqa: E402
+from services import DesktopServices  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "fixture")
@@ -31,6 +37,9 @@ def serve(mode, reports):
         def do_GET(self):
             if mode == "bench" and self.path == "/":
                 self.path = "/bench.html"
+            if mode == "hostile" and self.path in ("/", "/hostile-sw.js"):
+                # The service worker sits at the root so that its scope holds the page at "/".
+                self.path = "/hostile/index.html" if self.path == "/" else "/hostile/sw.js"
             super().do_GET()
 
         def do_POST(self):
@@ -49,8 +58,59 @@ def serve(mode, reports):
     return server
 
 
+def print_results(reports):
+    failed = 0
+    for report in reports:
+        for result in report["results"]:
+            mark = "ok  " if result["ok"] else "FAIL"
+            failed += not result["ok"]
+            print(f"{mark} {report['page']}: {result['name']} {result['detail']}")
+    return failed
+
+
+def expect(condition, text, detail=""):
+    print(f"{'ok  ' if condition else 'FAIL'} {text} {detail if not condition else ''}")
+    return 0 if condition else 1
+
+
+def hostile(binary):
+    pages = ["hostile scheme", "hostile host message", "wrong keys", "reload"]
+    reports = []
+    with DesktopServices() as services:
+        server = serve("hostile", reports)
+        app = e2e.App(binary)
+        try:
+            e2e.wait_until(lambda: len(reports) >= len(pages), timeout=150, what="the hostile pages to report")
+            time.sleep(1.5)  # calls still on their way when the last page reported
+            failed = print_results(reports)
+            failed += expect([r["page"] for r in reports] == pages, "pages in order", [r["page"] for r in reports])
+            summaries = collections.Counter(n["summary"] for n in services.notifications())
+            leaks = [s for s in summaries if s.startswith("LEAK")]
+            failed += expect(not leaks, "no string a hook saw works as the invoke key", leaks[:5])
+            for label in ("scheme", "host message"):
+                failed += expect(summaries[f"hostile page: {label}"] == 1, f"the {label} call ran once under the hooks",
+                                 summaries[f"hostile page: {label}"])
+            failed += expect(summaries["wrong key"] == 0, "no wrong-key call ran")
+            rounds = {n: summaries[f"reload round {n}"] for n in range(1, 51)}
+            failed += expect(all(count == 1 for count in rounds.values()),
+                             "each notification followed by a reload ran once",
+                             {n: c for n, c in rounds.items() if c != 1})
+            starts = collections.Counter(argv[0] for argv in services.browser_starts())
+            wanted = {f"https://lintavel.ir/reload-{i}": 1 for i in range(20)}
+            failed += expect(dict(starts) == wanted, "each update link in flight at the reload opened once", dict(starts))
+            dropped = [line for line in app.stderr().splitlines() if "wrong invoke key" in line]
+            # Three documents sent wrong keys: the two hunting pages and the flood.
+            failed += expect(len(dropped) == 3, "one diagnostic line per document with wrong keys", len(dropped))
+            return 1 if failed else 0
+        finally:
+            app.stop()
+            server.shutdown()
+
+
 def main():
     mode, binary = sys.argv[1], sys.argv[2]
+    if mode == "hostile":
+        return hostile(binary)
     reports = []
     server = serve(mode, reports)
     app = e2e.App(binary)

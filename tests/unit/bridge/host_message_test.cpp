@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "bridge_fixture.hpp"
 #include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/host_message.hpp"
@@ -185,6 +187,50 @@ TEST(HostMessage, GoneWebViewAndWrongKeyGetNothing) {
   (void)::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(fixture.web_views.scripts.empty());
   EXPECT_TRUE(fixture.dispatched.empty());
+}
+
+// A page resends a call as a host message when its request fails, also after the shell ran it.
+TEST(HostMessage, RepeatOfACallThatRanOverTheSchemeIsRefused) {
+  const auto scheme_call = [](std::string callback, std::string error, std::string webview = "main") {
+    auto request = BridgeFixture::post("get_desktop_app_info");
+    set_header(request, "Kesta-Callback", std::move(callback));
+    set_header(request, "Kesta-Error", std::move(error));
+    request.labels = {webview, webview};
+    return request;
+  };
+  BridgeFixture fixture;
+  ASSERT_TRUE(fixture.send(scheme_call("7", "8")).answer);
+  handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info")));
+  EXPECT_TRUE(fixture.web_views.scripts.empty());
+  EXPECT_EQ(fixture.dispatched.size(), 1u);
+
+  // Only the same pair in the same web view, from a call with the right key, is a repeat.
+  for (const auto& [callback, error, webview, key] :
+       std::vector<std::array<std::string, 4>>{{"7", "9", "main", kKey},
+                                               {"9", "8", "main", kKey},
+                                               {"7", "8", "splash", kKey},
+                                               {"7", "8", "main", "x"}}) {
+    BridgeFixture other;
+    auto earlier = scheme_call(callback, error, webview);
+    set_header(earlier, "Kesta-Invoke-Key", key);
+    ::testing::internal::CaptureStderr();
+    (void)other.send(earlier);
+    (void)::testing::internal::GetCapturedStderr();
+    handle_host_message(other.bridge, message_from(host_call("get_desktop_app_info")));
+    EXPECT_EQ(other.web_views.scripts.size(), 1u) << callback << " " << error << " " << webview << " " << key;
+  }
+
+  // The record keeps the web view's last 4096 pairs; the oldest goes first. A forgotten web view
+  // keeps none.
+  for (std::uint32_t i = 0; i < SchemeCallRecord::kCallsPerWebView; ++i) {
+    ASSERT_TRUE(fixture.send(scheme_call(std::to_string(100 + i), "1")).answer);
+  }
+  handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info")));
+  EXPECT_EQ(fixture.web_views.scripts.size(), 1u);
+  ASSERT_TRUE(fixture.send(scheme_call("7", "8")).answer);
+  fixture.bridge.forget_web_view("main");
+  handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info")));
+  EXPECT_EQ(fixture.web_views.scripts.size(), 2u);
 }
 
 TEST(HostMessage, AnswerForms) {

@@ -295,5 +295,23 @@ TEST(IpcScheme, WrongInvokeKeyIsDroppedWithoutAnswerOrKeyInDiagnostics) {
   }
 }
 
+TEST(IpcScheme, OneWrongKeyLinePerDocument) {
+  BridgeFixture fixture;
+  auto wrong = BridgeFixture::post("get_desktop_app_info");
+  set_header(wrong, "Kesta-Invoke-Key", "wrong");
+  auto splash = wrong;
+  splash.labels = {"splash", "splash"};
+  const auto lines_for = [&](const std::vector<IpcRequest>& requests) {
+    ::testing::internal::CaptureStderr();
+    for (const auto& request : requests) EXPECT_TRUE(fixture.send(request).dropped);
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    return std::count(diagnostics.begin(), diagnostics.end(), '\n');
+  };
+  EXPECT_EQ(lines_for({wrong, wrong, wrong, splash, splash}), 2);
+  EXPECT_EQ(lines_for({wrong}), 0);
+  fixture.bridge.document_started("main");
+  EXPECT_EQ(lines_for({wrong, wrong, splash}), 1);
+}
+
 }  // namespace
 }  // namespace lintavel::testing

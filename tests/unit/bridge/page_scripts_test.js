@@ -14,6 +14,7 @@ function makePage() {
   const warnings = [];
   const errors = [];
   const documentListeners = {};
+  const windowListeners = {};
   let fetchMode = 'answer';
   let answer = null;
 
@@ -41,6 +42,13 @@ function makePage() {
     Array,
     Error,
     HTMLElement,
+    EventTarget: {
+      prototype: {
+        addEventListener(type, fn) {
+          windowListeners[type] = fn;
+        },
+      },
+    },
     crypto: globalThis.crypto,
     setTimeout,
     encodeURIComponent,
@@ -73,6 +81,7 @@ function makePage() {
     warnings,
     errors,
     documentListeners,
+    windowListeners,
     HTMLElement,
     run: (script) => vm.runInContext(script, context),
     failFetch: () => (fetchMode = 'fail'),
@@ -130,10 +139,13 @@ async function invokeOverTheScheme() {
   assert.equal(url, 'ipc://localhost/plugin%3Aevent%7Clisten');
   assert.equal(init.method, 'POST');
   assert.equal(init.body, '{}');
-  assert.equal(init.headers.get('Content-Type'), 'application/json');
-  assert.equal(init.headers.get('Kesta-Invoke-Key'), key);
-  assert.match(init.headers.get('Kesta-Callback'), /^\d+$/);
-  assert.match(init.headers.get('Kesta-Error'), /^\d+$/);
+  // Plain records without prototypes: the engine reads them without reaching any page code.
+  assert.equal(Object.getPrototypeOf(init), null);
+  assert.equal(Object.getPrototypeOf(init.headers), null);
+  assert.equal(init.headers['Content-Type'], 'application/json');
+  assert.equal(init.headers['Kesta-Invoke-Key'], key);
+  assert.match(init.headers['Kesta-Callback'], /^\d+$/);
+  assert.match(init.headers['Kesta-Error'], /^\d+$/);
   assert.equal(internals.callbacks.size, 0);
 
   // Failure answers: "error" marks them, plain text and 500s included.
@@ -157,14 +169,21 @@ async function encoding() {
     buffer: new Uint8Array([3]).buffer,
     custom: { __KESTA_TO_IPC_KEY__() { return 'converted'; } },
   };
-  await internals.invoke('x', payload, { headers: { 'X-Extra': 'yes' } });
+  await internals.invoke('x', payload, { headers: { 'X-Extra': 'yes', 'kesta-invoke-KEY': 'mine', 'CONTENT-type': 'text/plain' } });
   const first = page.requests[0].init;
   assert.equal(first.body, '{"map":{"a":1},"bytes":[1,2],"buffer":[3],"custom":"converted"}');
-  assert.equal(first.headers.get('X-Extra'), 'yes');
+  // The caller's headers come first; the bridge's own replace theirs whatever their case.
+  assert.deepEqual(Object.entries(first.headers).filter(([name]) => !name.startsWith('Kesta-C') && name !== 'Kesta-Error'), [
+    ['x-extra', 'yes'],
+    ['Content-Type', 'application/json'],
+    ['Kesta-Invoke-Key', key],
+  ]);
+  await internals.invoke('x', {}, { headers: [['A', '1'], ['a', '2']] });
+  assert.equal(page.requests[1].init.headers.a, '1, 2');
   const raw = new Uint8Array([9, 9]);
   await internals.invoke('x', raw);
-  assert.equal(page.requests[1].init.body, raw);
-  assert.equal(page.requests[1].init.headers.get('Content-Type'), 'application/octet-stream');
+  assert.equal(page.requests[2].init.body, raw);
+  assert.equal(page.requests[2].init.headers['Content-Type'], 'application/octet-stream');
 }
 
 async function fallbackToHostMessages() {
@@ -181,6 +200,7 @@ async function fallbackToHostMessages() {
   assert.deepEqual(message.payload, { a: { k: 'v' } });
   assert.deepEqual(message.options, { headers: { H: '1' }, customProtocolIpcBlocked: true });
   assert.equal(message.__KESTA_INVOKE_KEY__, key);
+  assert.deepEqual(Object.keys(message), ['cmd', 'callback', 'error', 'options', 'payload', '__KESTA_INVOKE_KEY__']);
   // The shell answers by script.
   page.run(`window.__KESTA_INTERNALS__.runCallback(${message.callback}, {"ok":true})`);
   assert.deepEqual({ ...(await pending) }, { ok: true });
@@ -191,6 +211,38 @@ async function fallbackToHostMessages() {
   // Unknown ids only warn.
   internals.runCallback(12345, null);
   assert.match(String(page.warnings.at(-1)[0]), /12345/);
+}
+
+// A request that fails while the document goes away may already have run: it is not sent again,
+// unless the content-security policy refused the scheme (then it never reached the shell).
+async function noResendWhileLeaving() {
+  const settle = async () => {
+    await tick();
+    await tick();
+  };
+  for (const [events, resent] of [
+    [['beforeunload'], false],
+    [['pagehide'], false],
+    [['pagehide', 'pageshow persisted'], true],
+    [['pagehide', 'pageshow'], false],
+    [['beforeunload', 'violation ipc'], true],
+    [['beforeunload', 'violation other'], false],
+  ]) {
+    const page = makePage();
+    page.failFetch();
+    for (const event of events) {
+      if (event.startsWith('violation')) {
+        const blockedURI = event.endsWith('ipc') ? 'ipc://localhost/get_desktop_app_info' : 'http://elsewhere/';
+        page.windowListeners.securitypolicyviolation({ blockedURI });
+      } else {
+        page.windowListeners[event.split(' ')[0]]({ persisted: event.endsWith('persisted') });
+      }
+    }
+    page.window.__KESTA_INTERNALS__.invoke('get_desktop_app_info');
+    await settle();
+    assert.equal(page.posted.length, resent ? 1 : 0, events.join(', '));
+    assert.equal(page.warnings.length, resent ? 1 : 0, events.join(', '));
+  }
 }
 
 async function notificationShim() {
@@ -295,7 +347,7 @@ async function queueBeforeIpcExists() {
 }
 
 (async () => {
-  for (const test of [globalsAndMetadata, invokeOverTheScheme, encoding, fallbackToHostMessages, notificationShim, events, dragRegions, queueBeforeIpcExists]) {
+  for (const test of [globalsAndMetadata, invokeOverTheScheme, encoding, fallbackToHostMessages, noResendWhileLeaving, notificationShim, events, dragRegions, queueBeforeIpcExists]) {
     try {
       await test();
       console.log(`ok ${test.name}`);

@@ -227,10 +227,21 @@ class IpcSink final : public IpcResponder::Sink {
   }
 
  private:
+  // A dropped request stays open, as if the shell never answered, but only a few per document: each
+  // open request holds memory here and in the web process until its document goes away, so a page
+  // sending wrong keys in a loop would grow both without bound. Past the bound a dropped request is
+  // ended at once with the plain load failure a page sees for any request that can't be served; it
+  // is the same whatever key the request carried, so the page learns nothing about the key.
   static void park(GtkBackend* backend, ObjectRef<WebKitURISchemeRequest> request) {
     backend->handle().run_on_main_thread([backend, request = std::move(request)] {
       auto* web_view = webkit_uri_scheme_request_get_web_view(request.get());
-      if (auto* window = backend->find(web_view)) window->parked_requests.push_back(request);
+      auto* window = backend->find(web_view);
+      if (window && window->parked_requests.size() < NativeWindow::kOpenDroppedRequests) {
+        window->parked_requests.push_back(request);
+        return;
+      }
+      OwnedError error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "Load failed"));
+      webkit_uri_scheme_request_finish_error(request.get(), error.get());
     });
   }
 
@@ -504,9 +515,10 @@ void GtkBackend::page_load_changed(NativeWindow& window, WebKitLoadEvent load_ev
   switch (load_event) {
     case WEBKIT_LOAD_STARTED:
       window.load_failed = false;
-      window.parked_requests.clear();
       return;
     case WEBKIT_LOAD_COMMITTED:
+      // The old document's requests end with it.
+      window.parked_requests.clear();
       stage = PageLoadStage::started;
       break;
     case WEBKIT_LOAD_FINISHED:

@@ -34,7 +34,8 @@ struct NativeWindow {
   std::vector<std::pair<std::uint32_t, WindowEventHandler>> event_handlers;
   bool load_failed = false;
   int last_width = 0, last_height = 0, last_x = 0, last_y = 0;
-  // Requests dropped on purpose stay open until the next document replaces them.
+  // Requests dropped on purpose stay open until the next document replaces them, at most this many.
+  static constexpr std::size_t kOpenDroppedRequests = 8;
   std::vector<ObjectRef<WebKitURISchemeRequest>> parked_requests;
 };
 

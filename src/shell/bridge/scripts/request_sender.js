@@ -1,20 +1,63 @@
 (function () {
-  // The key lives only in this closure; page code can't read it back.
+  'use strict';
+  // The key lives only in this closure, and no function, getter, setter, proxy trap or prototype
+  // method of the page is ever handed the key or an object that holds it: the call scheme gets it in
+  // a prototype-less header record inside a prototype-less init, passed to the fetch captured below
+  // (the engine reads both as plain own data), and a host message gets it joined to text that has
+  // already been written, by string concatenation. Strict mode keeps these frames out of reach of
+  // `caller` and `arguments`.
   const invokeKey = __TEMPLATE_invoke_key__;
   const osName = __TEMPLATE_os_name__;
   const protocolScheme = __TEMPLATE_protocol_scheme__;
-  // Captured now so that a page replacing these globals later never sees the key.
+  // Captured before any page script runs, so that a page replacing them later changes nothing here.
+  const apply = Reflect.apply;
   const nativeFetch = window.fetch.bind(window);
   const NativeHeaders = window.Headers;
+  const headerEntries = NativeHeaders.prototype.entries;
+  const nextHeaderEntry = Object.getPrototypeOf(apply(headerEntries, new NativeHeaders(), [])).next;
   const stringify = JSON.stringify;
+  const promiseThen = Promise.prototype.then;
+  const sliceString = String.prototype.slice;
+  const startsWith = String.prototype.startsWith;
+  const encodeComponent = encodeURIComponent;
+  const hostObject = window.ipc;
+  const listen = EventTarget.prototype.addEventListener;
   let customProtocolIpcFailed = false;
+  // The document is on its way out (a navigation, a reload, a close): a call scheme request that
+  // fails now was cancelled with the document and may already have run, so it is not sent again.
+  let documentLeaving = false;
+  // The content-security policy refused the call scheme: such a request never reached the shell.
+  let schemeRefusedByPolicy = false;
 
   function localHostAddress(host, path) {
-    const encoded = encodeURIComponent(path);
+    const encoded = encodeComponent(path);
     return osName === 'windows' || osName === 'android'
       ? `${protocolScheme}://${host}.localhost/${encoded}`
       : `${host}://localhost/${encoded}`;
   }
+
+  const schemeOrigin = apply(sliceString, localHostAddress('ipc', ''), [0, -1]);
+  apply(listen, window, ['beforeunload', () => (documentLeaving = true), true]);
+  apply(listen, window, ['pagehide', () => (documentLeaving = true), true]);
+  apply(listen, window, [
+    'pageshow',
+    (event) => {
+      if (event.persisted) {
+        documentLeaving = false;
+      }
+    },
+    true,
+  ]);
+  apply(listen, window, [
+    'securitypolicyviolation',
+    (event) => {
+      const blocked = event.blockedURI;
+      if (typeof blocked === 'string' && apply(startsWith, blocked, [schemeOrigin])) {
+        schemeRefusedByPolicy = true;
+      }
+    },
+    true,
+  ]);
 
   function replaceForIpc(_key, value) {
     if (value instanceof Map) {
@@ -39,6 +82,19 @@
     return { contentType: 'application/json', data: stringify(value, replaceForIpc) };
   }
 
+  // The caller's headers as [lower-case name, value] pairs, checked by the engine's own Headers.
+  function callerHeaderPairs(init) {
+    const pairs = [];
+    const iterator = apply(headerEntries, new NativeHeaders(init), []);
+    for (;;) {
+      const step = apply(nextHeaderEntry, iterator, []);
+      if (step.done) {
+        return pairs;
+      }
+      pairs[pairs.length] = step.value;
+    }
+  }
+
   function readAnswer(response) {
     const callbackId = response.headers.get('Kesta-Response') === 'ok' ? 'callback' : 'error';
     const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
@@ -55,35 +111,58 @@
 
   function sendByScheme(message) {
     const { cmd, callback, error, payload, options } = message;
+    // Everything that may run page code happens before the key is placed anywhere.
     const { contentType, data } = encode(payload);
-    const headers = new NativeHeaders((options && options.headers) || {});
-    headers.set('Content-Type', contentType);
-    headers.set('Kesta-Callback', callback);
-    headers.set('Kesta-Error', error);
-    headers.set('Kesta-Invoke-Key', invokeKey);
-    nativeFetch(localHostAddress('ipc', cmd), { method: 'POST', body: data, headers }).then(readAnswer).then(
+    const pairs = callerHeaderPairs((options && options.headers) || {});
+    const callbackText = `${callback}`;
+    const errorText = `${error}`;
+    const address = localHostAddress('ipc', cmd);
+
+    const headers = { __proto__: null };
+    for (let i = 0; i < pairs.length; i++) {
+      headers[pairs[i][0]] = pairs[i][1];
+    }
+    delete headers['content-type'];
+    delete headers['kesta-callback'];
+    delete headers['kesta-error'];
+    delete headers['kesta-invoke-key'];
+    headers['Content-Type'] = contentType;
+    headers['Kesta-Callback'] = callbackText;
+    headers['Kesta-Error'] = errorText;
+    headers['Kesta-Invoke-Key'] = invokeKey;
+    const request = nativeFetch(address, { __proto__: null, method: 'POST', body: data, headers });
+
+    apply(promiseThen, apply(promiseThen, request, [readAnswer]), [
       ({ callbackId, value }) => {
         window.__KESTA_INTERNALS__.runCallback(callbackId === 'callback' ? callback : error, value);
       },
       (e) => {
+        if (documentLeaving && !schemeRefusedByPolicy) {
+          return;
+        }
         console.warn('IPC custom protocol failed, Kesta will now use the postMessage interface instead', e);
         customProtocolIpcFailed = true;
         sendIpcMessage(message);
       },
-    );
+    ]);
   }
 
   function sendByHostMessage(message) {
     const { cmd, callback, error, payload, options } = message;
-    const { data } = encode({
-      cmd,
-      callback,
-      error,
-      options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed },
-      payload,
-      __KESTA_INVOKE_KEY__: invokeKey,
-    });
-    window.ipc.postMessage(data);
+    const text = stringify(
+      { cmd, callback, error, options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed }, payload },
+      replaceForIpc,
+    );
+    if (typeof text !== 'string' || text[text.length - 1] !== '}') {
+      // Page code made the message something other than an object: it can carry no key.
+      if (typeof text === 'string') {
+        hostObject.postMessage(text);
+      }
+      return;
+    }
+    // The key joins the finished text last, as one more member of the same object.
+    const head = apply(sliceString, text, [0, -1]);
+    hostObject.postMessage(head + (head === '{' ? '' : ',') + '"__KESTA_INVOKE_KEY__":"' + invokeKey + '"}');
   }
 
   function sendIpcMessage(message) {

@@ -1,0 +1,136 @@
+"""Memory of the whole application (the shell and its web-engine processes) before and after a page
+sends 20,000 calls with a wrong invoke key. Not a CTest test; run it on the private desktop:
+
+    tests/e2e/harness/run-e2e --no-fixture -- /usr/bin/python3 tests/bench/bridge/wrong_key_flood.py build/default/lintavel-dev [--control]
+
+It prints the resident set (RSS) and the proportional set (PSS) of the process tree and of each
+process, in MB. With --control the requests carry no key header at all and are answered at once
+(500), which shows what 20,000 ordinary requests leave behind in the same processes.
+"""
+import http.server
+import json
+import os
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
+import e2e  # noqa: E402
+
+CALLS = 20000
+
+KEY_HEADER = "'Kesta-Invoke-Key': String(i).padStart(20, 'x')"
+
+PAGE = """<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Wrong keys</title></head><body><script>
+const calls = %d;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+window.addEventListener('load', async () => {
+  await sleep(3000);
+  await fetch('/measure/before', { method: 'POST' });
+  let settled = 0;
+  for (let i = 0; i < calls; i++) {
+    fetch('ipc://localhost/get_desktop_app_info', {
+      method: 'POST', body: '{}',
+      headers: { 'Content-Type': 'application/json', 'Kesta-Callback': String(i), 'Kesta-Error': '2', %s },
+    }).then(() => settled++, () => settled++);
+  }
+  // Calls that stay open never settle: wait until the rest did, or at most a minute.
+  for (let waited = 0; settled < calls - 8 && waited < 60000; waited += 100) await sleep(100);
+  await sleep(3000);
+  await fetch('/measure/after', { method: 'POST', body: JSON.stringify({ settled }) });
+});
+</script></body></html>"""
+
+
+def tree(root):
+    """The pid and every descendant of it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    pids, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        pids.append(pid)
+        todo.extend(children.get(pid, []))
+    return pids
+
+
+def field_kb(path, name):
+    try:
+        with open(path) as f:
+            for line in f:
+                if line.startswith(name + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def memory(root):
+    each = {}
+    for pid in tree(root):
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        each[f"{name} ({pid})"] = (field_kb(f"/proc/{pid}/status", "VmRSS") / 1024,
+                                   field_kb(f"/proc/{pid}/smaps_rollup", "Pss") / 1024)
+    return {"each": each, "rss_mb": sum(r for r, _ in each.values()), "pss_mb": sum(p for _, p in each.values())}
+
+
+def main():
+    binary = sys.argv[1]
+    control = "--control" in sys.argv[2:]
+    page = PAGE % (CALLS, "" if control else KEY_HEADER)
+    figures = {}
+    app = None
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            body = page.encode()
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+
+        def do_POST(self):
+            extra = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+            figures[self.path.rsplit("/", 1)[1]] = {**memory(app.pid), **(json.loads(extra) if extra else {})}
+            self.send_response(204)
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 3000), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    app = e2e.App(binary)
+    try:
+        e2e.wait_until(lambda: "after" in figures, timeout=180, what="the flood to end")
+        lines = sum("wrong invoke key" in line for line in app.stderr().splitlines())
+    finally:
+        app.stop()
+        server.shutdown()
+    before, after = figures["before"], figures["after"]
+    what = "requests without a key header" if control else "wrong-key calls"
+    print(f"{CALLS} {what}, {after['settled']} ended, {lines} diagnostic line(s)")
+    for index, name in enumerate(("RSS", "PSS")):
+        total = name.lower() + "_mb"
+        print(f"{name} of the process tree: before {before[total]:.1f} MB, after {after[total]:.1f} MB, "
+              f"growth {after[total] - before[total]:+.1f} MB")
+        for process, figures_after in after["each"].items():
+            start = before["each"].get(process, (0.0, 0.0))[index]
+            print(f"    {process}: {start:.1f} -> {figures_after[index]:.1f} MB")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
