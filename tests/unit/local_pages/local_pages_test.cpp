@@ -56,10 +56,10 @@ TEST_F(LocalPagesTest, ServesEveryRequestPathFromTheTable) {
       {"kesta://localhost/missing.png", "text/html", "page"},
       {"kesta://localhost/a/b/c", "text/html", "page"},
       {"kesta://localhost/app.js", "text/javascript", "page"},  // typed by the requested path
-      {"kesta://localhost/css", "text/html", "page"},  // no "." means no ending
+      {"kesta://localhost/css", "text/html", "page"},           // no "." means no ending
       {"kesta://localhost/json", "text/html", "page"},
       {"kesta://localhost/logo/png", "text/html", "page"},
-      {"kesta://localhost/../logo.png", "text/html", "page"},   // ".." stays a component
+      {"kesta://localhost/../logo.png", "text/html", "page"},  // ".." stays a component
       {"kesta://localhost/%FF", "text/html", "page"},
       {"kesta://localhost?logo.png", "text/html", "page"},
       {"http://kesta.localhost/logo.png", "text/html", "page"},  // not in the handed-over form
