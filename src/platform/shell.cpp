@@ -175,6 +175,11 @@ Result<std::filesystem::path> app_data_folder(const ShellHandle& handle) {
 }
 
 Status open_web_address(const ShellHandle& handle, std::string_view address) {
+  // Desktop handlers take the address as a C string, which would end at the NUL: a shorter
+  // address than the one asked for must never be opened.
+  if (address.find('\0') != std::string_view::npos) {
+    return make_error("the address contains a NUL character and cannot be opened whole");
+  }
   return handle.backend().open_web_address(address);
 }
 
