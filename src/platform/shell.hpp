@@ -99,6 +99,7 @@ void set_window_title(WindowSpec& spec, std::string title);
 void set_window_inner_size(WindowSpec& spec, double width, double height);
 void set_window_min_inner_size(WindowSpec& spec, double width, double height);
 void set_window_flag(WindowSpec& spec, WindowFlag flag, bool value);
+void set_window_background_color(WindowSpec& spec, WindowColor color);
 // A second call replaces the first handler.
 void set_page_load_handler(WindowSpec& spec, PageLoadHandler handler);
 

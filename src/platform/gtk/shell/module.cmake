@@ -1,1 +1,2 @@
-target_sources(lintavel_platform_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk_backend.cpp)
+target_sources(lintavel_platform_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk_backend.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/web_view_input.cpp)
