@@ -389,7 +389,9 @@ Result<ShellWindow> GtkBackend::build_window(WindowSpec spec) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(window->web_view, &clear);
   }
-  if (options.background_color) apply_background_color(gtk_window, window->web_view, *options.background_color);
+  if (options.background_color) {
+    apply_background_color(gtk_window, window->web_view, *options.background_color);
+  }
   if (!options.accepts_input) refuse_input(window->web_view);
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(window->web_view));
   g_signal_connect(gtk_window, "realize", G_CALLBACK(on_realize), window);
