@@ -16,6 +16,7 @@
 #include "platform/app_data.hpp"
 #include "platform/backend.hpp"
 #include "platform/gtk/glib/glib_handles.hpp"
+#include "platform/gtk/shell/tray_registration.hpp"
 
 namespace lintavel::gtk {
 
@@ -86,6 +87,7 @@ class GtkBackend final : public ShellBackend {
   ObjectRef<WebKitWebContext> context_;
   std::vector<std::unique_ptr<NativeWindow>> windows_;
   ObjectRef<AppIndicator> indicator_;
+  std::unique_ptr<TrayRegistration> tray_registration_;
   GtkWidget* tray_menu_ = nullptr;
   TrayMenuHandler tray_handler_;
   std::filesystem::path tray_icon_folder_;
