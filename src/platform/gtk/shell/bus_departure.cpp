@@ -1,18 +1,14 @@
 #include "platform/gtk/shell/bus_departure.hpp"
 
-#include <gio/gio.h>
-
 #include "platform/gtk/glib/glib_handles.hpp"
 
 namespace lintavel::gtk {
 
-void deliver_sent_messages() {
-  auto bus = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (!bus) return;
+void deliver_sent_messages(GDBusConnection* bus) {
   // The daemon reads a connection's messages in order, so its answer to a call sent after them
   // means it has them all. A daemon that does not answer in time does not hold up the end.
   constexpr int answer_ms = 2000;
-  OwnedVariant answer(g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+  OwnedVariant answer(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "GetId", nullptr, nullptr,
                                                   G_DBUS_CALL_FLAGS_NONE, answer_ms, nullptr, nullptr));
 }

@@ -298,7 +298,7 @@ void GtkBackend::exit_now() {
   }
   // Replies already given (the menu call that chose the quit) and the tray item's going away reach
   // the bus before the process leaves it.
-  deliver_sent_messages();
+  if (session_bus_) deliver_sent_messages(session_bus_.get());
   if (!tray_icon_folder_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(tray_icon_folder_, ignored);
@@ -618,7 +618,7 @@ Status GtkBackend::build_tray(TraySpec spec) {
 
   // The session bus first: the indicator then finds it ready, and our own watch of the tray's
   // watcher (see TrayRegistration) runs on the same connection as the item.
-  auto bus = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  session_bus_ = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   indicator_ = ObjectRef<AppIndicator>::adopt(
       app_indicator_new(spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
   if (!tray_icon_folder_.empty()) {
@@ -631,7 +631,7 @@ Status GtkBackend::build_tray(TraySpec spec) {
   // Indicators open their menu on any click, so a left click needs nothing more.
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu));
   app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
-  if (bus) tray_registration_ = std::make_unique<TrayRegistration>(std::move(bus), spec.id);
+  if (session_bus_) tray_registration_ = std::make_unique<TrayRegistration>(session_bus_, spec.id);
   tray_menu_ = menu;
   tray_handler_ = std::move(spec.menu_handler);
   return ok_status();

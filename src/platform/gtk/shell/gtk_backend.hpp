@@ -88,6 +88,8 @@ class GtkBackend final : public ShellBackend {
   std::vector<std::unique_ptr<NativeWindow>> windows_;
   ObjectRef<AppIndicator> indicator_;
   std::unique_ptr<TrayRegistration> tray_registration_;
+  // The session connection the tray item and its menu answer on, kept to the very end.
+  ObjectRef<GDBusConnection> session_bus_;
   GtkWidget* tray_menu_ = nullptr;
   TrayMenuHandler tray_handler_;
   std::filesystem::path tray_icon_folder_;
