@@ -12,7 +12,7 @@ import threading
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 import day  # noqa: E402
 import e2e  # noqa: E402
-from e2e import check, wait_until  # noqa: E402
+from e2e import check  # noqa: E402
 from services import app_data_dir, data_file  # noqa: E402
 from web_app import FixtureWebApp  # noqa: E402
 
