@@ -49,6 +49,9 @@ void set_window_min_inner_size(WindowSpec& spec, double width, double height) {
 void set_window_flag(WindowSpec& spec, WindowFlag flag, bool value) {
   spec.options.set_flag(flag, value);
 }
+void set_window_background_color(WindowSpec& spec, WindowColor color) {
+  spec.options.background_color = color;
+}
 void set_page_load_handler(WindowSpec& spec, PageLoadHandler handler) {
   spec.page_load_handler = std::move(handler);
 }
@@ -175,6 +178,11 @@ Result<std::filesystem::path> app_data_folder(const ShellHandle& handle) {
 }
 
 Status open_web_address(const ShellHandle& handle, std::string_view address) {
+  // Desktop handlers take the address as a C string, which would end at the NUL: a shorter
+  // address than the one asked for must never be opened.
+  if (address.find('\0') != std::string_view::npos) {
+    return make_error("the address contains a NUL character and cannot be opened whole");
+  }
   return handle.backend().open_web_address(address);
 }
 
@@ -256,6 +264,8 @@ bool WindowOptions::flag(WindowFlag which) const {
       return maximized;
     case WindowFlag::transparent:
       return transparent;
+    case WindowFlag::accepts_input:
+      return accepts_input;
   }
   return false;
 }
@@ -299,6 +309,9 @@ void WindowOptions::set_flag(WindowFlag which, bool value) {
       break;
     case WindowFlag::transparent:
       transparent = value;
+      break;
+    case WindowFlag::accepts_input:
+      accepts_input = value;
       break;
   }
 }

@@ -99,6 +99,7 @@ void set_window_title(WindowSpec& spec, std::string title);
 void set_window_inner_size(WindowSpec& spec, double width, double height);
 void set_window_min_inner_size(WindowSpec& spec, double width, double height);
 void set_window_flag(WindowSpec& spec, WindowFlag flag, bool value);
+void set_window_background_color(WindowSpec& spec, WindowColor color);
 // A second call replaces the first handler.
 void set_page_load_handler(WindowSpec& spec, PageLoadHandler handler);
 
@@ -151,7 +152,9 @@ void exit_app(const ShellHandle& handle, int code);
 [[nodiscard]] Result<std::filesystem::path> app_data_folder(const ShellHandle& handle);
 
 // Hands an absolute address unchanged, as one argument, to the desktop's default handler; no shell,
-// no waiting. Fails with the handler's error text.
+// no waiting. Fails with the handler's error text, or, for an address holding a NUL character
+// (which no handler could receive whole), with "the address contains a NUL character and cannot
+// be opened whole".
 [[nodiscard]] Status open_web_address(const ShellHandle& handle, std::string_view address);
 
 // The desktop's credential store.

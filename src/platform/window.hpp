@@ -98,6 +98,15 @@ enum class WindowFlag {
   visible,
   maximized,
   transparent,
+  accepts_input,
+};
+
+// An opaque colour, 8 bits a channel.
+struct WindowColor {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend bool operator==(const WindowColor&, const WindowColor&) = default;
 };
 
 struct LogicalSize {
@@ -122,6 +131,11 @@ struct WindowOptions {
   bool visible = true;
   bool maximized = false;
   bool transparent = false;
+  // False: the web view takes no mouse, keyboard or drop and shows no context menu.
+  bool accepts_input = true;
+  // Shown by the window and its web view from their first frame until the page paints over it;
+  // the platform's own colours when absent.
+  std::optional<WindowColor> background_color;
 
   [[nodiscard]] bool flag(WindowFlag which) const;
   void set_flag(WindowFlag which, bool value);  // always on top and always at the bottom exclude each other

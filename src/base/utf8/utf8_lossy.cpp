@@ -68,4 +68,17 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+std::string replace_nul_characters(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\0') {
+      out += kReplacement;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace lintavel

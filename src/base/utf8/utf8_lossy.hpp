@@ -13,4 +13,8 @@ namespace lintavel {
 // True when `bytes` is well-formed UTF-8, so `utf8_lossy` would give it back unchanged.
 [[nodiscard]] bool is_valid_utf8(std::string_view bytes);
 
+// `text` with each NUL character replaced by U+FFFD, for a text that goes on as a C string (or a
+// D-Bus string, which cannot hold a NUL) and would otherwise end at its first NUL.
+[[nodiscard]] std::string replace_nul_characters(std::string_view text);
+
 }  // namespace lintavel

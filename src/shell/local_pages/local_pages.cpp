@@ -8,8 +8,10 @@ namespace lintavel {
 namespace {
 
 std::string_view mime_type_by_extension(std::string_view path) {
+  // A name without a "." has no ending, whatever the name itself spells.
   const auto dot = path.rfind('.');
-  const std::string_view extension = dot == std::string_view::npos ? path : path.substr(dot + 1);
+  if (dot == std::string_view::npos) return "text/html";
+  const std::string_view extension = path.substr(dot + 1);
   struct Known {
     std::string_view extension;
     std::string_view type;

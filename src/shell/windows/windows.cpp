@@ -14,6 +14,10 @@ Status create_splash_window(const ShellApp& app) {
   set_window_flag(spec, WindowFlag::always_on_top, true);
   set_window_flag(spec, WindowFlag::skip_taskbar, true);
   set_window_flag(spec, WindowFlag::centered, true);
+  // The page is a picture with no controls: nothing on it answers the mouse or the keyboard.
+  set_window_flag(spec, WindowFlag::accepts_input, false);
+  // Dark like the page from the first frame, not the toolkit's light grey until the page paints.
+  set_window_background_color(spec, splash_background_color);
   auto window = build_window(std::move(spec));
   if (!window) return std::move(window).take_error();
   return ok_status();

@@ -11,6 +11,8 @@ namespace lintavel {
 
 inline constexpr std::string_view main_window_label = "main";
 inline constexpr std::string_view splash_window_label = "splash";
+// The splash page's background (the middle stop of its gradient).
+inline constexpr WindowColor splash_background_color{0x18, 0x18, 0x18};
 
 // The frameless, centred, always-on-top splash window showing the local page "index.html".
 [[nodiscard]] Status create_splash_window(const ShellApp& app);

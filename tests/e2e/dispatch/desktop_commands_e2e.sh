@@ -42,16 +42,19 @@ replies="$(
   {
     printf '%s\t%s\n' show_desktop_notification '{"title":"","body":""}'
     printf '%s\t%s\n' show_desktop_notification '{"title":"یادآوری کار","body":"جلسه <b>ساعت ۱۰</b> & \"فردا\"\nخط دوم"}'
-    wait_for_lines "$notifications" 2 10 || true
+    printf '%s\t%s\n' show_desktop_notification '{"title":"ab\u0000cd","body":"\u0000x\u0000"}'
+    wait_for_lines "$notifications" 3 10 || true
   } | "$probe"
 )"
-expect_eq "both notifications answer null" "ok null
+expect_eq "every notification answers null" "ok null
+ok null
 ok null" "$replies"
-expect_eq "both notifications reached the server, silent, with their texts" "ok" "$(
+expect_eq "the notifications reached the server, silent, with their texts (a NUL as U+FFFD)" "ok" "$(
   /usr/bin/python3 - "$notifications" <<'PY'
 import json, sys
 lines = [json.loads(l) for l in open(sys.argv[1], encoding="utf-8")]
-want = [("", ""), ("یادآوری کار", "جلسه <b>ساعت ۱۰</b> & \"فردا\"\nخط دوم")]
+want = [("", ""), ("یادآوری کار", "جلسه <b>ساعت ۱۰</b> & \"فردا\"\nخط دوم"),
+        ("ab\ufffdcd", "\ufffdx\ufffd")]
 got = [(n["summary"], n["body"]) for n in lines]
 problems = []
 if got != want: problems.append("texts %r" % (got,))
@@ -67,6 +70,9 @@ tricky='https://download.lintavel.ir/setup 0.18.exe?a=1&b="2"'"'"'c'"'"' <x>^|;$
 tricky_json="$(/usr/bin/python3 -c 'import json,sys; print(json.dumps({"url": sys.argv[1]}))' "$tricky")"
 expect_eq "untrusted link refused" 'error desktop_update_url_is_not_trusted' \
   "$(call open_desktop_update_url '{"url":"https://evil.example/https://lintavel.ir/"}')"
+expect_eq "a trusted link holding a NUL is refused, not cut short" \
+  'error the address contains a NUL character and cannot be opened whole' \
+  "$(call open_desktop_update_url '{"url":"https://lintavel.ir/\u0000@evil.com"}')"
 expect_eq "trusted link answers null" "ok null" "$(call open_desktop_update_url "$tricky_json")"
 wait_for_lines "$captured" 1 || true
 expect_eq "browser got the trusted address as one exact argument, and nothing else" "ok" "$(

@@ -39,10 +39,11 @@ def run(*args):
 class App:
     """One started application process with its standard error captured."""
 
-    def __init__(self, binary, env=None):
+    def __init__(self, binary, env=None, launcher=()):
+        """`launcher` goes before the binary and must exec it (e.g. taskset), so the pid is the app's."""
         self.stderr_path = os.path.join(ROOT, f"app-{time.monotonic_ns()}.stderr")
         self._stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([binary], stdout=subprocess.DEVNULL, stderr=self._stderr,
+        self.process = subprocess.Popen([*launcher, binary], stdout=subprocess.DEVNULL, stderr=self._stderr,
                                         env={**os.environ, **(env or {})})
         self.pid = self.process.pid
 

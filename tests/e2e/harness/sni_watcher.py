@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """A StatusNotifierWatcher for tests: owns org.kde.StatusNotifierWatcher on the session bus so that
-tray icons register and export their menus over D-Bus. Writes each registered item to stdout."""
+tray icons register and export their menus over D-Bus. Writes each registered item to stdout.
+With --lose-first it answers each item's first registration but forgets it, as if the item had
+never asked: the item is then listed only if it registers again."""
 import sys
 
 from gi.repository import Gio, GLib
@@ -22,6 +24,8 @@ XML = """
 PATH = "/StatusNotifierWatcher"
 IFACE = "org.kde.StatusNotifierWatcher"
 items = []
+lose_first = "--lose-first" in sys.argv[1:]
+asked = set()
 
 
 def on_call(connection, sender, path, iface, method, params, invocation):
@@ -29,7 +33,9 @@ def on_call(connection, sender, path, iface, method, params, invocation):
         (service,) = params.unpack()
         # An item may register with a bus name or with an object path on the sender's name.
         item = sender + service if service.startswith("/") else service
-        if item not in items:
+        if lose_first and item not in asked:
+            asked.add(item)
+        elif item not in items:
             items.append(item)
             print(item, flush=True)
             connection.emit_signal(None, PATH, IFACE, "StatusNotifierItemRegistered", GLib.Variant("(s)", (item,)))

@@ -43,6 +43,10 @@ def fires_silently_once(binary):
             shown = day.wait_for_notification(services, title, timeout=10)
             day.check_silent_notification(shown, title, body)
             check(read_json_file(REMINDERS) == [], f"the file still holds: {read_json_file(REMINDERS)}")
+            # A NUL in a reminder's texts is shown as U+FFFD, not cut off there.
+            schedule_one_shot(web, "nul", "ab\0cd", "\0x", day.now_ms() + 500)
+            shown = day.wait_for_notification(services, "ab\ufffdcd", timeout=10)
+            day.check_silent_notification(shown, "ab\ufffdcd", "\ufffdx")
             wait_past_one_more_tick(services, web)
             count = sum(1 for n in services.notifications() if n["summary"] == title)
             check(count == 1, f"the reminder was shown {count} times")

@@ -55,6 +55,8 @@ TEST(Startup, WindowsHaveTheirOptions) {
   EXPECT_TRUE(splash.options.visible);
   EXPECT_FALSE(splash.options.maximized);
   EXPECT_FALSE(splash.options.transparent);
+  EXPECT_FALSE(splash.options.accepts_input);
+  EXPECT_EQ(splash.options.background_color, (WindowColor{0x18, 0x18, 0x18}));
   EXPECT_FALSE(splash.page_load_handler);
 
   const auto& main = shell->window("main")->spec;
@@ -71,6 +73,8 @@ TEST(Startup, WindowsHaveTheirOptions) {
   EXPECT_FALSE(main.options.skip_taskbar);
   EXPECT_FALSE(main.options.centered);
   EXPECT_FALSE(main.options.visible);
+  EXPECT_TRUE(main.options.accepts_input);  // the engine's own menus and input stay
+  EXPECT_FALSE(main.options.background_color.has_value());
   EXPECT_TRUE(main.page_load_handler);
   EXPECT_FALSE(shell->window("main")->visible);
 }

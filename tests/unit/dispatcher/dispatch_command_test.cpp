@@ -156,6 +156,13 @@ TEST_F(DispatchTest, UpdateLinkOpensTrustedAddressesWhole) {
   }
   EXPECT_EQ(shell_->opened_addresses(), (std::vector<std::string>{tricky, "https://lintavel.ir/"}));
 
+  // An address with a NUL would reach the browser cut short at it, so it is not opened at all.
+  EXPECT_EQ(dispatch("open_desktop_update_url", R"({"url":"https://lintavel.ir/\u0000@evil.com"})"),
+            "error the address contains a NUL character and cannot be opened whole");
+  EXPECT_EQ(dispatch("open_desktop_update_url", R"({"url":"https://evil.com/\u0000https://lintavel.ir/"})"),
+            "error desktop_update_url_is_not_trusted");
+  EXPECT_EQ(shell_->opened_addresses().size(), 2u);
+
   shell_->fail_open_web_address("Operation not supported");
   EXPECT_EQ(dispatch("open_desktop_update_url", R"({"url":"https://www.lintavel.ir/x"})"),
             "error Operation not supported");
@@ -165,8 +172,12 @@ TEST_F(DispatchTest, NotificationsArePostedSilentlyWithTheGivenTexts) {
   EXPECT_EQ(dispatch("show_desktop_notification", R"({"title":"","body":""})"), "ok null");
   EXPECT_EQ(dispatch("show_desktop_notification", R"({"title":"یادآوری <b>&","body":"خط ۱\nخط ۲"})"),
             "ok null");
+  // Whole up to the desktop layer, which shows a NUL as U+FFFD.
+  EXPECT_EQ(dispatch("show_desktop_notification", R"({"title":"ab\u0000cd","body":"\u0000"})"), "ok null");
   const auto posted = shell_->notifications()->posted();
-  ASSERT_EQ(posted.size(), 2u);
+  ASSERT_EQ(posted.size(), 3u);
+  EXPECT_EQ(posted[2].title, std::string("ab\0cd", 5));
+  EXPECT_EQ(posted[2].body, std::string(1, '\0'));
   EXPECT_EQ(posted[0].title, "");
   EXPECT_EQ(posted[0].body, "");
   EXPECT_EQ(posted[1].title, "یادآوری <b>&");

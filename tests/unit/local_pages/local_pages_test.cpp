@@ -56,7 +56,10 @@ TEST_F(LocalPagesTest, ServesEveryRequestPathFromTheTable) {
       {"kesta://localhost/missing.png", "text/html", "page"},
       {"kesta://localhost/a/b/c", "text/html", "page"},
       {"kesta://localhost/app.js", "text/javascript", "page"},  // typed by the requested path
-      {"kesta://localhost/../logo.png", "text/html", "page"},   // ".." stays a component
+      {"kesta://localhost/css", "text/html", "page"},           // no "." means no ending
+      {"kesta://localhost/json", "text/html", "page"},
+      {"kesta://localhost/logo/png", "text/html", "page"},
+      {"kesta://localhost/../logo.png", "text/html", "page"},  // ".." stays a component
       {"kesta://localhost/%FF", "text/html", "page"},
       {"kesta://localhost?logo.png", "text/html", "page"},
       {"http://kesta.localhost/logo.png", "text/html", "page"},  // not in the handed-over form
@@ -171,6 +174,11 @@ TEST(MimeTypeTest, ContentFirstThenTheEndingOfThePath) {
       {"x"sv, "T.TXT", "text/html"},  // endings are compared as written
       {"x"sv, "archive.tar.gz", "text/html"},
       {""sv, "", "text/html"},
+      // A name without a "." is a page, even one that spells a known ending.
+      {"x"sv, "css", "text/html"},
+      {"{}"sv, "json", "text/html"},
+      {"x"sv, "dir/svg", "text/html"},
+      {"x"sv, "v1.2/js", "text/html"},  // the last "." part is "2/js"
   };
   for (const auto& c : cases) {
     EXPECT_EQ(mime_type_for(bytes(c.content), c.path), c.type) << c.path;

@@ -37,5 +37,16 @@ TEST(Utf8LossyTest, KeepsValidTextAndReplacesEachMaximalIllFormedSubpart) {
   }
 }
 
+TEST(ReplaceNulCharactersTest, EachNulBecomesOneReplacementAndNothingElseChanges) {
+  using namespace std::string_literals;
+  const std::string fffd = "\xEF\xBF\xBD";
+  EXPECT_EQ(replace_nul_characters("ab\0cd"s), "ab" + fffd + "cd");
+  EXPECT_EQ(replace_nul_characters("\0\0"s), fffd + fffd);
+  EXPECT_EQ(replace_nul_characters("\0"s), fffd);
+  EXPECT_EQ(replace_nul_characters(""), "");
+  // Other bytes, ill-formed ones included, are not this function's concern.
+  EXPECT_EQ(replace_nul_characters("\xD9\x84 \xFF\n"s), "\xD9\x84 \xFF\n");
+}
+
 }  // namespace
 }  // namespace lintavel

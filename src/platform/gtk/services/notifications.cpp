@@ -1,5 +1,6 @@
 #include <libnotify/notify.h>
 
+#include "base/utf8/utf8_lossy.hpp"
 #include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/services/desktop_services.hpp"
 
@@ -56,8 +57,12 @@ void LibnotifyService::work() {
     }
     if (!initialised) initialised = notify_init(app_name_.c_str());
     if (!initialised) continue;
-    ObjectRef<NotifyNotification> notification = ObjectRef<NotifyNotification>::adopt(
-        notify_notification_new(request.title.c_str(), request.body.c_str(), nullptr));
+    // The texts go on as C strings and D-Bus strings, neither of which can hold a NUL: a NUL is
+    // shown as U+FFFD rather than cutting the text short there.
+    const std::string title = replace_nul_characters(request.title);
+    const std::string body = replace_nul_characters(request.body);
+    ObjectRef<NotifyNotification> notification =
+        ObjectRef<NotifyNotification>::adopt(notify_notification_new(title.c_str(), body.c_str(), nullptr));
     if (const char* sound = freedesktop_sound_name(request.sound_name)) {
       notify_notification_set_hint(notification.get(), "sound-name", g_variant_new_string(sound));
     } else {

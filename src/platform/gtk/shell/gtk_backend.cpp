@@ -11,6 +11,9 @@
 #include <exception>
 
 #include "platform/gtk/services/desktop_services.hpp"
+#include "platform/gtk/shell/bus_departure.hpp"
+#include "platform/gtk/shell/exit_signals.hpp"
+#include "platform/gtk/shell/web_view_input.hpp"
 #include "platform/gtk/shell/window_events.hpp"
 
 namespace lintavel::gtk {
@@ -306,6 +309,8 @@ Status GtkBackend::start(const ShellHandle& handle) {
 }
 
 int GtkBackend::run_loop() {
+  // A session that ends, or a user's kill, quits as the tray's quit entry does.
+  handle_exit_signals([this] { request_exit(0); });
   post_to_main_thread([this] {
     ShellApp app(*handle_);
     auto hook = builder_.setup_hook;
@@ -322,14 +327,13 @@ void GtkBackend::exit_now() {
     if (window->window) gtk_widget_hide(GTK_WIDGET(window->window));
   }
   if (indicator_) {
+    tray_registration_.reset();
     app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_PASSIVE);
     indicator_ = {};
-    // Let the tray host hear that the item went away before the process ends.
-    if (auto* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-      g_object_unref(bus);
-    }
   }
+  // Replies already given (the menu call that chose the quit) and the tray item's going away reach
+  // the bus before the process leaves it.
+  if (session_bus_) deliver_sent_messages(session_bus_.get());
   if (!tray_icon_folder_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(tray_icon_folder_, ignored);
@@ -421,6 +425,10 @@ Result<ShellWindow> GtkBackend::build_window(WindowSpec spec) {
     const GdkRGBA clear{0, 0, 0, 0};
     webkit_web_view_set_background_color(window->web_view, &clear);
   }
+  if (options.background_color) {
+    apply_background_color(gtk_window, window->web_view, *options.background_color);
+  }
+  if (!options.accepts_input) refuse_input(window->web_view);
   gtk_container_add(GTK_CONTAINER(gtk_window), GTK_WIDGET(window->web_view));
   g_signal_connect(gtk_window, "realize", G_CALLBACK(on_realize), window);
   g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete_event), window);
@@ -646,6 +654,9 @@ Status GtkBackend::build_tray(TraySpec spec) {
     }
   }
 
+  // The session bus first: the indicator then finds it ready, and our own watch of the tray's
+  // watcher (see TrayRegistration) runs on the same connection as the item.
+  session_bus_ = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   indicator_ = ObjectRef<AppIndicator>::adopt(
       app_indicator_new(spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
   if (!tray_icon_folder_.empty()) {
@@ -658,6 +669,7 @@ Status GtkBackend::build_tray(TraySpec spec) {
   // Indicators open their menu on any click, so a left click needs nothing more.
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu));
   app_indicator_set_status(indicator_.get(), APP_INDICATOR_STATUS_ACTIVE);
+  if (session_bus_) tray_registration_ = std::make_unique<TrayRegistration>(session_bus_, spec.id);
   tray_menu_ = menu;
   tray_handler_ = std::move(spec.menu_handler);
   return ok_status();

@@ -17,6 +17,7 @@
 #include "platform/backend.hpp"
 #include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/shell/portable_address.hpp"
+#include "platform/gtk/shell/tray_registration.hpp"
 
 namespace lintavel::gtk {
 
@@ -89,6 +90,9 @@ class GtkBackend final : public ShellBackend {
   ObjectRef<WebKitWebContext> context_;
   std::vector<std::unique_ptr<NativeWindow>> windows_;
   ObjectRef<AppIndicator> indicator_;
+  std::unique_ptr<TrayRegistration> tray_registration_;
+  // The session connection the tray item and its menu answer on, kept to the very end.
+  ObjectRef<GDBusConnection> session_bus_;
   GtkWidget* tray_menu_ = nullptr;
   TrayMenuHandler tray_handler_;
   std::filesystem::path tray_icon_folder_;

@@ -1,0 +1,104 @@
+#!/usr/bin/python3
+"""Ending on a signal as a desktop session or a user's kill does (SIGTERM, SIGINT, SIGHUP): the
+process quits as the tray's quit entry does, with status 0, a save in progress complete and the
+runtime folder with the tray picture removed. Run one case inside the harness:
+run-e2e --no-fixture -- process_end_e2e.py CASE path/to/lintavel-dev"""
+import json
+import os
+import signal
+import sys
+import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+import day  # noqa: E402
+import e2e  # noqa: E402
+from e2e import check  # noqa: E402
+from services import app_data_dir, data_file  # noqa: E402
+from web_app import FixtureWebApp  # noqa: E402
+
+REMINDERS = "desktop_reminders.json"
+# Enough reminders that writing the file takes a while, so the test can catch a save under way.
+STORED = 30000
+FAR_FUTURE = 4_102_444_800_000  # 2100-01-01
+
+
+def runtime_folder(app):
+    return os.path.join(os.environ["XDG_RUNTIME_DIR"], f"ir.lintavel.desk-{app.pid}")
+
+
+def check_quit_cleanly(app, what):
+    status = app.wait_exit(30)
+    check(status == 0, f"{what}: exit status {status}; stderr: {app.stderr()}")
+    check(not os.path.exists(runtime_folder(app)), f"{what}: the runtime folder is still there")
+
+
+def each_signal_while_idle(binary):
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        app = e2e.App(binary)
+        try:
+            day.tray_item(app)
+            check(os.path.isfile(os.path.join(runtime_folder(app), "ir.lintavel.desk-tray.png")),
+                  "no tray picture in the runtime folder")
+            os.kill(app.pid, number)
+            check_quit_cleanly(app, signal.Signals(number).name)
+        finally:
+            app.stop()
+
+
+def reminder(rid):
+    return {"id": rid, "title": f"کار {rid}", "body": "متن", "triggerAt": FAR_FUTURE, "repeatsDaily": False}
+
+
+def sigterm_during_reminder_save(binary):
+    os.makedirs(app_data_dir(), exist_ok=True)
+    with open(data_file(REMINDERS), "w", encoding="utf-8") as f:
+        json.dump([reminder(f"stored-{i}") for i in range(STORED)], f, ensure_ascii=False)
+    with FixtureWebApp() as web:
+        app, _ = day.start_ready(binary, web)
+        try:
+            caught = threading.Event()
+            done = threading.Event()
+
+            def signal_when_saving():
+                # A save writes a temporary file beside the reminders file and renames it over.
+                while not done.is_set():
+                    if any(n.startswith(REMINDERS + ".tmp-") for n in os.listdir(app_data_dir())):
+                        os.kill(app.pid, signal.SIGTERM)
+                        caught.set()
+                        return
+
+            watcher = threading.Thread(target=signal_when_saving)
+            watcher.start()
+            scheduled = []
+            try:
+                for n in range(20):
+                    scheduled.append(f"new-{n}")
+                    try:
+                        web.call_one("schedule_desktop_task_reminder", {"payload": reminder(scheduled[-1])},
+                                     timeout=10)
+                    except e2e.Failure:
+                        pass  # the page went with the process
+                    if caught.is_set() or not app.alive():
+                        break
+            finally:
+                done.set()
+                watcher.join()
+            check(caught.is_set(), "no save was caught under way")
+            check_quit_cleanly(app, "SIGTERM during a save")
+        finally:
+            app.stop()
+    leftovers = [n for n in os.listdir(app_data_dir()) if n.startswith(REMINDERS + ".")]
+    check(not leftovers, f"a save was cut off: {leftovers}")
+    with open(data_file(REMINDERS), encoding="utf-8") as f:
+        ids = {r["id"] for r in json.load(f)}
+    # The save under way when the signal came is whole, with the reminder it was made for.
+    missing = [rid for rid in scheduled if rid not in ids]
+    check(not missing, f"the file lacks {missing}")
+    check(len(ids) == STORED + len(scheduled), f"the file holds {len(ids)} reminders")
+
+
+if __name__ == "__main__":
+    e2e.main({
+        "each_signal_while_idle": each_signal_while_idle,
+        "sigterm_during_reminder_save": sigterm_during_reminder_save,
+    })
