@@ -61,7 +61,7 @@ void GrantList::take(GrantList& other) noexcept {
   if (other.spilled_) {
     spilled_ = std::move(other.spilled_);
   } else {
-    for (std::size_t i = 0; i < other.size_; ++i) new (slots() + i) CommandGrant(std::move(other.slots()[i]));
+    for (std::size_t i = 0; i < other.size_; ++i) new (raw_slot(i)) CommandGrant(std::move(other.slots()[i]));
     std::destroy_n(other.slots(), other.size_);
   }
   size_ = other.size_;
@@ -80,7 +80,7 @@ void GrantList::clear() noexcept {
 
 void GrantList::push_back(const CommandGrant& grant) {
   if (!spilled_ && size_ < kInline) {
-    new (slots() + size_) CommandGrant(grant);
+    new (raw_slot(size_)) CommandGrant(grant);
     ++size_;
     return;
   }

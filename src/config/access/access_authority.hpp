@@ -83,6 +83,8 @@ class GrantList {
   [[nodiscard]] CommandGrant* slots() noexcept {
     return std::launder(reinterpret_cast<CommandGrant*>(inline_));
   }
+  // Where the inline grant `i` is to be constructed.
+  [[nodiscard]] void* raw_slot(std::size_t i) noexcept { return inline_ + i * sizeof(CommandGrant); }
   [[nodiscard]] const CommandGrant* slots() const noexcept {
     return std::launder(reinterpret_cast<const CommandGrant*>(inline_));
   }
