@@ -192,6 +192,10 @@ UrlPatternComponentResult component_result(const CompiledComponent& component, s
 
 struct UrlPattern::Compiled {
   std::array<CompiledComponent, kComponentCount> components;
+  // Components whose pattern is a lone "*". It matches any text without a line terminator, and no
+  // component of a parsed URL holds one (the parser drops newlines and escapes other controls and all
+  // non-ASCII), so testing a parsed URL skips them.
+  std::array<bool, kComponentCount> any_parsed{};
 };
 
 namespace {
@@ -265,6 +269,9 @@ Result<std::shared_ptr<const UrlPattern::Compiled>> compile_from_init(const UrlP
       return std::move(component).take_error();
     }
     components[step.component] = std::move(component).value();
+  }
+  for (std::size_t i = 0; i < kComponentCount; ++i) {
+    compiled->any_parsed[i] = components[i].pattern_string == "*";
   }
   return std::shared_ptr<const UrlPattern::Compiled>(std::move(compiled));
 }
@@ -450,15 +457,16 @@ Result<bool> UrlPattern::test(const UrlPatternInput& input, std::optional<std::s
 
 bool UrlPattern::test(const WebUrl& url) const {
   const auto& c = compiled_->components;
+  const auto matches = [&](Component component, std::string_view text) {
+    return compiled_->any_parsed[component] || c[component].matcher.match(text, nullptr);
+  };
   const std::optional<std::string>& query = url.query();
   const std::optional<std::string>& fragment = url.fragment();
-  return c[kProtocol].matcher.match(url.scheme(), nullptr) &&
-         c[kUsername].matcher.match(url.username(), nullptr) &&
-         c[kPassword].matcher.match(url.password(), nullptr) &&
-         c[kHostname].matcher.match(url.hostname(), nullptr) && c[kPort].matcher.match(url.port(), nullptr) &&
-         c[kPathname].matcher.match(url.pathname(), nullptr) &&
-         c[kSearch].matcher.match(query ? std::string_view(*query) : std::string_view(), nullptr) &&
-         c[kHash].matcher.match(fragment ? std::string_view(*fragment) : std::string_view(), nullptr);
+  return matches(kProtocol, url.scheme()) && matches(kUsername, url.username()) &&
+         matches(kPassword, url.password()) && matches(kHostname, url.hostname()) &&
+         matches(kPort, url.port()) && matches(kPathname, url.pathname()) &&
+         matches(kSearch, query ? std::string_view(*query) : std::string_view()) &&
+         matches(kHash, fragment ? std::string_view(*fragment) : std::string_view());
 }
 
 }  // namespace lintavel

@@ -12,7 +12,7 @@ bool origin_admits(const GrantOrigin& grant_origin, const CallOrigin& origin) {
   return grant_origin.pattern()->test(*origin.remote_url());
 }
 
-bool any_matches(const std::vector<GlobPattern>& patterns, std::string_view label) {
+bool any_matches(const GlobList& patterns, std::string_view label) {
   for (const GlobPattern& pattern : patterns) {
     if (pattern.matches(label)) return true;
   }
@@ -43,11 +43,61 @@ Result<AccessAuthority> make_built_in_access_authority(std::string_view web_app_
   return new_access_authority(std::move(catalogue), std::move(table).value());
 }
 
-std::optional<std::vector<CommandGrant>> find_matching_grants(const AccessAuthority& authority,
-                                                              std::string_view command,
-                                                              std::string_view window_label,
-                                                              std::string_view webview_label,
-                                                              const CallOrigin& origin) {
+GrantList::GrantList(const GrantList& other) {
+  for (const CommandGrant& grant : other) push_back(grant);
+}
+
+GrantList::GrantList(GrantList&& other) noexcept {
+  take(other);
+}
+
+GrantList& GrantList::operator=(GrantList other) noexcept {
+  clear();
+  take(other);
+  return *this;
+}
+
+void GrantList::take(GrantList& other) noexcept {
+  if (other.spilled_) {
+    spilled_ = std::move(other.spilled_);
+  } else {
+    for (std::size_t i = 0; i < other.size_; ++i) new (raw_slot(i)) CommandGrant(std::move(other.slots()[i]));
+    std::destroy_n(other.slots(), other.size_);
+  }
+  size_ = other.size_;
+  other.size_ = 0;
+}
+
+GrantList::~GrantList() {
+  clear();
+}
+
+void GrantList::clear() noexcept {
+  if (!spilled_) std::destroy_n(slots(), size_);
+  spilled_.reset();
+  size_ = 0;
+}
+
+void GrantList::push_back(const CommandGrant& grant) {
+  if (!spilled_ && size_ < kInline) {
+    new (raw_slot(size_)) CommandGrant(grant);
+    ++size_;
+    return;
+  }
+  if (!spilled_) {
+    auto moved = std::make_unique<std::vector<CommandGrant>>();
+    moved->reserve(size_ + 1);
+    for (std::size_t i = 0; i < size_; ++i) moved->push_back(std::move(slots()[i]));
+    std::destroy_n(slots(), size_);
+    spilled_ = std::move(moved);
+  }
+  spilled_->push_back(grant);
+  ++size_;
+}
+
+std::optional<GrantList> find_matching_grants(const AccessAuthority& authority, std::string_view command,
+                                              std::string_view window_label, std::string_view webview_label,
+                                              const CallOrigin& origin) {
   const GrantTable& table = authority.grants();
   if (auto denied = table.denied.find(command); denied != table.denied.end()) {
     for (const CommandGrant& grant : denied->second) {
@@ -56,7 +106,7 @@ std::optional<std::vector<CommandGrant>> find_matching_grants(const AccessAuthor
   }
   auto allowed = table.allowed.find(command);
   if (allowed == table.allowed.end()) return std::nullopt;
-  std::optional<std::vector<CommandGrant>> matching;
+  std::optional<GrantList> matching;
   for (const CommandGrant& grant : allowed->second) {
     if (!grant_admits(grant, window_label, webview_label, origin)) continue;
     if (!matching) matching.emplace();
@@ -91,14 +141,14 @@ AccessLookup SharedAccessAuthority::resolve_access(std::string_view command, std
           authority_.app_manifest_present()};
 }
 
-Result<AdmittedCall> decide_command_access(std::string_view name, const CallOrigin& origin,
-                                           AccessLookup lookup) {
+std::optional<AdmittedCall> decide_command_access(std::string_view name, const CallOrigin& origin,
+                                                  AccessLookup lookup) {
   CommandTarget target = split_command_name(name);
   // Only an application command from a local page escapes the policy, and only when the application
   // has no manifest of its own.
   const bool policy_applies = target.built_in || !origin.is_local() || lookup.app_manifest_present;
   if (policy_applies && name != kChannelFetchCommand && !lookup.grants) {
-    return make_error(access_refusal_text(name));
+    return std::nullopt;
   }
   return AdmittedCall{target, std::move(lookup.grants)};
 }

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,13 +58,54 @@ class AccessAuthority {
 // web application's patterns made from `web_app_origin`. Fails when a pattern does not compile.
 [[nodiscard]] Result<AccessAuthority> make_built_in_access_authority(std::string_view web_app_origin);
 
+// Copies of the grants that admitted a call, in table order. A grant's copy shares its patterns, and up
+// to four copies (as many as any key of the built-in table has) are held inline, so a decision does not
+// touch the heap.
+class GrantList {
+ public:
+  static constexpr std::size_t kInline = 4;
+
+  GrantList() noexcept = default;
+  GrantList(const GrantList& other);
+  GrantList(GrantList&& other) noexcept;
+  GrantList& operator=(GrantList other) noexcept;
+  ~GrantList();
+
+  void push_back(const CommandGrant& grant);
+  [[nodiscard]] std::size_t size() const noexcept { return size_; }
+  [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
+  [[nodiscard]] const CommandGrant* begin() const noexcept { return spilled_ ? spilled_->data() : slots(); }
+  [[nodiscard]] const CommandGrant* end() const noexcept { return begin() + size_; }
+  [[nodiscard]] const CommandGrant& operator[](std::size_t i) const { return begin()[i]; }
+  [[nodiscard]] const CommandGrant& front() const { return (*this)[0]; }
+
+ private:
+  [[nodiscard]] CommandGrant* slots() noexcept {
+    return std::launder(reinterpret_cast<CommandGrant*>(inline_));
+  }
+  // Where the inline grant `i` is to be constructed.
+  [[nodiscard]] void* raw_slot(std::size_t i) noexcept { return inline_ + i * sizeof(CommandGrant); }
+  [[nodiscard]] const CommandGrant* slots() const noexcept {
+    return std::launder(reinterpret_cast<const CommandGrant*>(inline_));
+  }
+  void clear() noexcept;
+  // Moves `other`'s grants here (this list being empty) and leaves `other` empty.
+  void take(GrantList& other) noexcept;
+
+  // The first four live here, constructed only as they are added.
+  alignas(CommandGrant) std::byte inline_[kInline * sizeof(CommandGrant)];
+  // All of them, once there are more than fit inline.
+  std::unique_ptr<std::vector<CommandGrant>> spilled_;
+  std::size_t size_ = 0;
+};
+
 // The grants under the name (looked up whole, byte for byte) that admit the origin and the window or
 // web view, copied in table order; nothing when the name is denied for the origin or no grant admits it.
-[[nodiscard]] std::optional<std::vector<CommandGrant>> find_matching_grants(const AccessAuthority& authority,
-                                                                            std::string_view command,
-                                                                            std::string_view window_label,
-                                                                            std::string_view webview_label,
-                                                                            const CallOrigin& origin);
+[[nodiscard]] std::optional<GrantList> find_matching_grants(const AccessAuthority& authority,
+                                                            std::string_view command,
+                                                            std::string_view window_label,
+                                                            std::string_view webview_label,
+                                                            const CallOrigin& origin);
 
 // A command name split for its handler. For a built-in command ("plugin:" names; the test is
 // case-sensitive) the family runs up to the first "|" and the command up to the next; both view the name.
@@ -83,7 +127,7 @@ struct CallLabels {
 
 // What one lookup under the lock yields.
 struct AccessLookup {
-  std::optional<std::vector<CommandGrant>> grants;
+  std::optional<GrantList> grants;
   bool app_manifest_present = false;
 };
 
@@ -117,20 +161,22 @@ class SharedAccessAuthority {
 // and nothing matched).
 struct AdmittedCall {
   CommandTarget target;
-  std::optional<std::vector<CommandGrant>> grants;
+  std::optional<GrantList> grants;
 };
 
-// The decision that follows a lookup: admits the call, or fails with the refusal text. Takes no
-// arguments of the call, so a refused call's arguments are never read.
-[[nodiscard]] Result<AdmittedCall> decide_command_access(std::string_view name, const CallOrigin& origin,
-                                                         AccessLookup lookup);
+// The decision that follows a lookup: the admitted call, or nothing when it is refused (its answer is
+// `access_refusal_text`). Takes no arguments of the call, so a refused call's arguments are never read.
+[[nodiscard]] std::optional<AdmittedCall> decide_command_access(std::string_view name,
+                                                                const CallOrigin& origin,
+                                                                AccessLookup lookup);
 
 // The access step of a call whose invoke key has been verified: the lookup under the lock, then the
 // decision.
 template <typename ReadLabels>
-[[nodiscard]] Result<AdmittedCall> check_command_access(const SharedAccessAuthority& authority,
-                                                        std::string_view name, const CallOrigin& origin,
-                                                        ReadLabels&& read_labels) {
+[[nodiscard]] std::optional<AdmittedCall> check_command_access(const SharedAccessAuthority& authority,
+                                                               std::string_view name,
+                                                               const CallOrigin& origin,
+                                                               ReadLabels&& read_labels) {
   return decide_command_access(name, origin,
                                authority.resolve_access(name, origin, std::forward<ReadLabels>(read_labels)));
 }

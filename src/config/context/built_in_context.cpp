@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "base/threads/threads.hpp"
 #include "config/assets/embedded.hpp"
@@ -58,8 +59,17 @@ Result<BuiltInContext> run_context_thread(const AssetRecord& assets, std::string
 }
 
 BuiltInContext build_on_context_thread(std::function<Result<BuiltInContext>()> build) {
+  // Running out of memory is not a build failure: the thread would turn the exception into one, so it
+  // ends the process here, at once, without the failure line.
+  auto guarded = [build = std::move(build)]() -> Result<BuiltInContext> {
+    try {
+      return build();
+    } catch (const std::bad_alloc&) {
+      std::abort();
+    }
+  };
   auto thread = spawn_named_thread<Result<BuiltInContext>>(std::string(kContextThreadName),
-                                                           kContextThreadStackBytes, std::move(build));
+                                                           kContextThreadStackBytes, std::move(guarded));
   if (!thread) fail_start_up(thread.error());
   // A build that failed and a thread that ended abnormally look the same from here: the context
   // was not created, and none of it may be used.

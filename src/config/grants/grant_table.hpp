@@ -21,34 +21,62 @@ namespace lintavel {
 // An application command's bare name, or "plugin:<family>|<command>".
 using CommandKey = std::string;
 
+// A remote origin's pattern: its text and the pattern compiled from it. Immutable, so every grant
+// with the same text shares one.
+struct RemotePattern {
+  std::string text;
+  UrlPattern compiled;
+};
+
 // The shell's own pages, or remote pages whose URL matches a pattern.
 class GrantOrigin {
  public:
+  // A local origin.
+  GrantOrigin() = default;
   [[nodiscard]] static GrantOrigin local() { return GrantOrigin(); }
-  [[nodiscard]] static GrantOrigin remote(std::string pattern_text,
-                                          std::shared_ptr<const UrlPattern> pattern) {
-    return GrantOrigin(std::move(pattern_text), std::move(pattern));
+  [[nodiscard]] static GrantOrigin remote(std::shared_ptr<const RemotePattern> pattern) {
+    return GrantOrigin(std::move(pattern));
+  }
+  [[nodiscard]] static GrantOrigin remote(std::string pattern_text, UrlPattern pattern) {
+    return remote(
+        std::make_shared<const RemotePattern>(RemotePattern{std::move(pattern_text), std::move(pattern)}));
   }
 
-  [[nodiscard]] bool is_local() const noexcept { return pattern_ == nullptr; }
+  [[nodiscard]] bool is_local() const noexcept { return remote_ == nullptr; }
   // Empty for a local origin.
-  [[nodiscard]] const std::string& pattern_text() const noexcept { return pattern_text_; }
+  [[nodiscard]] const std::string& pattern_text() const noexcept;
   // Null for a local origin. Copies of an origin share the compiled pattern.
-  [[nodiscard]] const UrlPattern* pattern() const noexcept { return pattern_.get(); }
+  [[nodiscard]] const UrlPattern* pattern() const noexcept { return remote_ ? &remote_->compiled : nullptr; }
 
  private:
-  GrantOrigin() = default;
-  GrantOrigin(std::string pattern_text, std::shared_ptr<const UrlPattern> pattern)
-      : pattern_text_(std::move(pattern_text)), pattern_(std::move(pattern)) {}
+  explicit GrantOrigin(std::shared_ptr<const RemotePattern> remote) : remote_(std::move(remote)) {}
 
-  std::string pattern_text_;
-  std::shared_ptr<const UrlPattern> pattern_;
+  std::shared_ptr<const RemotePattern> remote_;
+};
+
+// A list of compiled label globs, shared by every grant that names the same labels: copying one
+// allocates nothing.
+class GlobList {
+ public:
+  GlobList() = default;
+  GlobList(std::vector<GlobPattern> patterns)  // NOLINT(google-explicit-constructor)
+      : patterns_(patterns.empty() ? nullptr
+                                   : std::make_shared<const std::vector<GlobPattern>>(std::move(patterns))) {}
+
+  [[nodiscard]] std::size_t size() const noexcept { return patterns_ ? patterns_->size() : 0; }
+  [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+  [[nodiscard]] const GlobPattern& operator[](std::size_t i) const { return (*patterns_)[i]; }
+  [[nodiscard]] const GlobPattern* begin() const noexcept { return patterns_ ? patterns_->data() : nullptr; }
+  [[nodiscard]] const GlobPattern* end() const noexcept { return begin() + size(); }
+
+ private:
+  std::shared_ptr<const std::vector<GlobPattern>> patterns_;
 };
 
 struct CommandGrant {
   GrantOrigin origin;
-  std::vector<GlobPattern> window_patterns;
-  std::vector<GlobPattern> webview_patterns;
+  GlobList window_patterns;
+  GlobList webview_patterns;
   // Id of an entry of the table's scope store.
   std::optional<std::uint64_t> scope_ref;
 };
@@ -81,8 +109,8 @@ inline constexpr std::string_view kGrantedWindows[] = {"main", "splash"};
 [[nodiscard]] std::array<std::string, 3> remote_grant_patterns(std::string_view web_app_origin);
 
 // Resolves the granted permissions of `catalogue` and gives each command key four grants (local, then
-// the three remote origins), compiling every pattern once. Fails with the text of a pattern that does
-// not compile or a reference that does not resolve.
+// the three remote origins). Each distinct pattern is compiled once and shared by the grants. Fails with
+// the text of a pattern that does not compile or a reference that does not resolve.
 [[nodiscard]] Result<GrantTable> build_grant_table(const PermissionCatalogue& catalogue,
                                                    std::string_view web_app_origin);
 

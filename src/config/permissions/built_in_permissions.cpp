@@ -1,6 +1,5 @@
 #include "config/permissions/built_in_permissions.hpp"
 
-#include <algorithm>
 #include <span>
 #include <utility>
 #include <vector>
@@ -232,17 +231,6 @@ PermissionManifest make_core_manifest() {
 
 // Two permissions per command ("allow-" and "deny-"); the default set allows its commands.
 PermissionManifest make_command_manifest(const CommandManifestData& data) {
-  std::vector<Permission> permissions;
-  permissions.reserve(2 * (data.default_commands.size() + data.other_commands.size()));
-  for (auto commands : {data.default_commands, data.other_commands}) {
-    for (std::string_view command : commands) {
-      permissions.push_back(allowing(allow_permission_identifier(command), {std::string(command)}));
-      permissions.push_back(denying(deny_permission_identifier(command), {std::string(command)}));
-    }
-  }
-  std::sort(permissions.begin(), permissions.end(),
-            [](const Permission& a, const Permission& b) { return a.identifier < b.identifier; });
-
   std::vector<std::string> members;
   members.reserve(data.default_commands.size());
   for (std::string_view command : data.default_commands)
@@ -250,7 +238,14 @@ PermissionManifest make_command_manifest(const CommandManifestData& data) {
 
   PermissionManifest manifest;
   manifest.default_set = default_set_of(std::move(members));
-  for (Permission& permission : permissions) (void)manifest.insert_permission(std::move(permission));
+  // The map orders them; each goes straight in.
+  for (auto commands : {data.default_commands, data.other_commands}) {
+    for (std::string_view command : commands) {
+      (void)manifest.insert_permission(
+          allowing(allow_permission_identifier(command), {std::string(command)}));
+      (void)manifest.insert_permission(denying(deny_permission_identifier(command), {std::string(command)}));
+    }
+  }
   return manifest;
 }
 

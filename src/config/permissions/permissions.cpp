@@ -7,9 +7,10 @@ namespace {
 
 template <typename T>
 std::optional<T> insert_or_replace(ByteOrderedMap<T>& map, std::string key, T value) {
-  auto found = map.find(key);
-  if (found == map.end()) {
-    map.emplace(std::move(key), std::move(value));
+  // One walk down the tree: the place found is where a new key goes.
+  auto found = map.lower_bound(key);
+  if (found == map.end() || found->first != key) {
+    map.emplace_hint(found, std::move(key), std::move(value));
     return std::nullopt;
   }
   std::optional<T> replaced(std::move(found->second));

@@ -58,8 +58,33 @@ Result<std::uint32_t> read_callback_header(const HttpHeaders& headers, std::stri
   return *number;
 }
 
+// The address the web-view layer hands over for every call, up to the path.
+constexpr std::string_view kIpcAddressHead = "ipc://localhost/";
+
+// Characters that the URL parser leaves as they are in the path of an "ipc" address: what
+// encodeURIComponent produces, less the "." that could make a dot segment.
+bool is_plain_path_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("%-_~!*'()").find(c) != std::string_view::npos;
+}
+
+// "%2e" counts as "." in a dot segment, so a path holding one is left to the parser.
+bool has_escaped_dot(std::string_view path) {
+  for (std::size_t at = path.find('%'); at != std::string_view::npos; at = path.find('%', at + 1)) {
+    if (path.substr(at + 1, 2) == "2e" || path.substr(at + 1, 2) == "2E") return true;
+  }
+  return false;
+}
+
 // The command name: the URL's path without its leading "/", percent-decoded.
 std::string command_name_from_url(std::string_view url) {
+  // The common form needs no URL parser: the parser would give back the same path.
+  if (url.starts_with(kIpcAddressHead)) {
+    const std::string_view path = url.substr(kIpcAddressHead.size());
+    if (std::ranges::all_of(path, is_plain_path_char) && !has_escaped_dot(path)) {
+      return utf8_lossy(percent_decode(path));
+    }
+  }
   auto parsed = parse_web_url(url);
   std::string_view path;
   std::string pathname;

@@ -58,7 +58,7 @@ void PageBridge::route_command_call(IncomingCall call, RouteReply reply) {
   }
   auto admitted = decide_command_access(call.name, origin, std::move(lookup));
   if (!admitted) {
-    reply.answer(CommandReply::failure(admitted.error()));
+    reply.answer(CommandReply::failure(access_refusal_text(call.name)));
     return;
   }
 

@@ -47,20 +47,26 @@ void BM_RefusedRemoteDecision(benchmark::State& state) {
 BENCHMARK(BM_RefusedRemoteDecision);
 
 void BM_BuildAccessAuthority(benchmark::State& state) {
+  const std::size_t before = allocation_count();
   for (auto _ : state) {
     AccessAuthority authority = make_authority();
     benchmark::DoNotOptimize(authority);
   }
+  state.counters["allocs/build"] = benchmark::Counter(static_cast<double>(allocation_count() - before),
+                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BuildAccessAuthority)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildBuiltInContext(benchmark::State& state) {
   const AssetRecord assets = embedded_asset_record();
+  const std::size_t before = allocation_count();
   for (auto _ : state) {
     auto context = make_built_in_context(assets, kProductWebAppOrigin);
     if (!context) state.SkipWithError("context build failed");
     benchmark::DoNotOptimize(context);
   }
+  state.counters["allocs/build"] = benchmark::Counter(static_cast<double>(allocation_count() - before),
+                                                      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_BuildBuiltInContext)->Unit(benchmark::kMicrosecond);
 

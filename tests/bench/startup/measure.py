@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Start-up marks and resident memory of two programs, median of N runs each.
+"""Start-up marks and memory (RSS and PSS) of two programs, median of N runs each.
 Run on the private desktop with the fixture server, from the build folder:
   tests/e2e/harness/run-e2e -- /usr/bin/python3 tests/bench/startup/measure.py \
       build/default/tests/bench/startup/startup_probe build/default/tests/bench/startup/startup_minimal_webkit [N]"""
@@ -11,8 +11,9 @@ import sys
 import time
 
 
-def tree_rss_kib(pid):
-    """Resident memory of a process and all its descendants."""
+def tree_memory_kib(pid):
+    """Resident (RSS) and proportional (PSS) memory of a process and all its descendants. PSS shares
+    each page among the processes that map it, so libraries the processes share count once."""
     children = {}
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -23,18 +24,20 @@ def tree_rss_kib(pid):
             children.setdefault(parent, []).append(int(entry))
         except (OSError, IndexError, ValueError):
             pass
-    total, todo = 0, [pid]
+    rss, pss, todo = 0, 0, [pid]
     while todo:
         current = todo.pop()
         todo.extend(children.get(current, []))
         try:
-            with open(f"/proc/{current}/status") as f:
+            with open(f"/proc/{current}/smaps_rollup") as f:
                 for line in f:
-                    if line.startswith("VmRSS:"):
-                        total += int(line.split()[1])
+                    if line.startswith("Rss:"):
+                        rss += int(line.split()[1])
+                    elif line.startswith("Pss:"):
+                        pss += int(line.split()[1])
         except OSError:
             pass
-    return total
+    return rss, pss
 
 
 def wait_for_mark(process, until, start, timeout_s):
@@ -76,15 +79,15 @@ def median_of(values):
     return (statistics.median(measured) if measured else float("nan")), len(values) - len(measured)
 
 
-def resting_rss(binary, settle_s=3.0):
-    """Resident memory of the whole tree once the main window is up and the program is idle."""
+def resting_memory(binary, settle_s=3.0):
+    """RSS and PSS of the whole tree once the main window is up and the program is idle."""
     process = spawn(binary)
     shown = wait_for_mark(process, "main_shown", 0, 30.0)
     time.sleep(settle_s)
-    rss = tree_rss_kib(process.pid) if shown is not None else float("nan")
+    memory = tree_memory_kib(process.pid) if shown is not None else (float("nan"), float("nan"))
     process.kill()
     process.wait()
-    return rss
+    return memory
 
 
 def main():
@@ -95,7 +98,7 @@ def main():
     for name, binary in programs:
         shown[name] = median_of([one_run(binary, "main_shown") for _ in range(runs)])
         print(f"{name}: main shown measured", file=sys.stderr, flush=True)
-        memory[name] = resting_rss(binary)
+        memory[name] = resting_memory(binary)
     # With the web application down the splash page is the only page that loads, so its mark is
     # never cut short by the hand-over.
     fixture = os.environ.get("LINTAVEL_FIXTURE_PID")
@@ -107,11 +110,12 @@ def main():
         print(f"{name}: splash measured", file=sys.stderr, flush=True)
     for name, _ in programs:
         print(f"{name:20s} splash loaded {splash[name][0]:8.1f} ms   main shown {shown[name][0]:8.1f} ms   "
-              f"tree RSS at rest {memory[name] / 1024:7.1f} MiB   (runs without a mark: "
+              f"tree at rest: RSS {memory[name][0] / 1024:7.1f} MiB, PSS {memory[name][1] / 1024:7.1f} MiB   "
+              f"(runs without a mark: "
               f"{splash[name][1]} + {shown[name][1]})")
     a, b = programs[0][0], programs[1][0]
     print(f"ratio lintavel/minimal: splash {splash[a][0] / splash[b][0]:.2f}, main {shown[a][0] / shown[b][0]:.2f}, "
-          f"memory {memory[a] / memory[b]:.2f}")
+          f"memory RSS {memory[a][0] / memory[b][0]:.2f}, PSS {memory[a][1] / memory[b][1]:.2f}")
 
 
 if __name__ == "__main__":

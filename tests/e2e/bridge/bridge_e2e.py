@@ -1,22 +1,27 @@
 """The page bridge end to end: lintavel-dev on a private desktop loads the fixture pages of this folder,
 which call the bridge and post their checks back to the fixture server run here.
 
-    bridge_e2e.py checks|hostile|bench LINTAVEL_DEV
+    bridge_e2e.py checks|hostile LINTAVEL_DEV
+    bridge_e2e.py bench LINTAVEL_DEV FLOOR [ROUNDS]
 
 `hostile` runs the pages of fixture/hostile: a page that hooks everything it can and hunts for the
 invoke key over both transports, a flood of wrong-key calls, and calls in flight at reloads.
+
+The bench mode times invoke in lintavel-dev against its floor, a plain fetch from the same page to a
+custom scheme that a bare WebKitGTK program (FLOOR) answers with fixed bytes; the two programs take
+turns, ROUNDS times (default 3).
 """
-import http.server
 import collections
+import http.server
 import json
 import os
+import statistics
 import sys
 import threading
 import time
 
 sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
 import e2e  # noqa: E402
-from services import DesktopServices  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "fixture")
@@ -35,8 +40,9 @@ def serve(mode, reports):
             super().__init__(*args, directory=FIXTURE, **kwargs)
 
         def do_GET(self):
-            if mode == "bench" and self.path == "/":
-                self.path = "/bench.html"
+            path, _, query = self.path.partition("?")
+            if mode == "bench" and path == "/":
+                self.path = "/bench.html" + ("?" + query if query else "")
             if mode == "hostile" and self.path in ("/", "/hostile-sw.js"):
                 # The service worker sits at the root so that its scope holds the page at "/".
                 self.path = "/hostile/index.html" if self.path == "/" else "/hostile/sw.js"
@@ -107,40 +113,65 @@ def hostile(binary):
             server.shutdown()
 
 
+def figures_line(name, figures):
+    return (f"{name}: mean {figures['mean'] * 1000:.0f} µs, batch median {figures['median'] * 1000:.0f} µs, "
+            f"batch p99 {figures['p99'] * 1000:.0f} µs")
+
+
+def one_report(binary, reports):
+    """Runs `binary` until its page has posted one report, and returns that report."""
+    reports.clear()
+    app = e2e.App(binary)
+    try:
+        e2e.wait_until(lambda: reports, timeout=600, what="the round-trip measurements")
+        return reports[0]
+    finally:
+        app.stop()
+
+
+def bench(binary, floor, rounds, reports):
+    ratios = []
+    for round_number in range(1, rounds + 1):
+        shell = one_report(binary, reports)
+        base = one_report(floor, reports)["fetch"]
+        invoke = shell["invoke"]
+        print(f"round {round_number}")
+        print("  " + figures_line("invoke", invoke))
+        print("  " + figures_line("floor (plain fetch, fixed answer)", base))
+        print("  " + figures_line("lintavel-dev plain fetch (refused at once)", shell["fetch"]))
+        print("  " + figures_line("lintavel-dev fetch with the headers (refused)", shell["headed"]))
+        ratio = invoke["mean"] / base["mean"]
+        ratios.append(ratio)
+        print(f"  invoke / floor: means {ratio:.2f}, p99 {invoke['p99'] / base['p99']:.2f}", flush=True)
+    print(f"median ratio of the means over {rounds} rounds: {statistics.median(ratios):.2f}")
+    return 0
+
+
 def main():
     mode, binary = sys.argv[1], sys.argv[2]
     if mode == "hostile":
         return hostile(binary)
     reports = []
     server = serve(mode, reports)
-    app = e2e.App(binary)
     try:
         if mode == "bench":
-            e2e.wait_until(lambda: reports, timeout=600, what="the round-trip measurements")
-            print(json.dumps(reports[0]))
-            invoke, plain, headed = reports[0]["invoke"], reports[0]["fetch"], reports[0]["headed"]
-            for name, figures in (("invoke", invoke), ("plain fetch", plain), ("fetch with the headers", headed)):
-                print(f"{name}: mean {figures['mean']:.3f} ms, batch median {figures['median']:.3f} ms, "
-                      f"batch p99 {figures['p99']:.3f} ms")
-            for name, base in (("plain fetch", plain), ("fetch with the headers", headed)):
-                print(f"invoke / {name}: means {invoke['mean'] / base['mean']:.2f}, "
-                      f"medians {invoke['median'] / base['median']:.2f}")
-            return 0
-        e2e.wait_until(lambda: len(reports) >= 2, timeout=60, what="both fixture pages to report")
-        failed = 0
-        for report in reports:
-            for result in report["results"]:
-                mark = "ok  " if result["ok"] else "FAIL"
-                failed += not result["ok"]
-                print(f"{mark} {report['page']}: {result['name']} {result['detail'] if not result['ok'] else ''}")
-        dropped = [line for line in app.stderr().splitlines() if "wrong invoke key" in line]
-        print(f"{'ok  ' if len(dropped) == 1 else 'FAIL'} one diagnostic line for the dropped call: {dropped}")
-        failed += len(dropped) != 1
-        return 1 if failed else 0
+            return bench(binary, sys.argv[3], int(sys.argv[4]) if len(sys.argv) > 4 else 3, reports)
+        app = e2e.App(binary)
+        try:
+            e2e.wait_until(lambda: len(reports) >= 2, timeout=60, what="both fixture pages to report")
+            failed = 0
+            for report in reports:
+                for result in report["results"]:
+                    mark = "ok  " if result["ok"] else "FAIL"
+                    failed += not result["ok"]
+                    print(f"{mark} {report['page']}: {result['name']} {result['detail'] if not result['ok'] else ''}")
+            dropped = [line for line in app.stderr().splitlines() if "wrong invoke key" in line]
+            print(f"{'ok  ' if len(dropped) == 1 else 'FAIL'} one diagnostic line for the dropped call: {dropped}")
+            failed += len(dropped) != 1
+            return 1 if failed else 0
+        finally:
+            app.stop()
     finally:
-        if app.alive():
-            app.process.kill()
-            app.wait_exit()
         server.shutdown()
 
 

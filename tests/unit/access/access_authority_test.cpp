@@ -122,9 +122,9 @@ TEST(CheckCommandAccess, DecisionMatrix) {
         });
         EXPECT_EQ(label_reads, 1);
         const bool admitted = c.has_key && window_granted && o.granted;
-        ASSERT_EQ(decision.ok(), admitted);
+        ASSERT_EQ(decision.has_value(), admitted);
         if (!admitted) {
-          EXPECT_EQ(decision.error(), "Command " + std::string(c.name) + " not allowed by ACL");
+          EXPECT_EQ(access_refusal_text(c.name), "Command " + std::string(c.name) + " not allowed by ACL");
           continue;
         }
         // Exactly one grant admits a call: the one of its origin.
@@ -135,7 +135,7 @@ TEST(CheckCommandAccess, DecisionMatrix) {
       auto fetch = check_command_access(authority(), kChannelFetchCommand, origin, [&] {
         return CallLabels{std::string(window), std::string(window)};
       });
-      ASSERT_TRUE(fetch.ok()) << o.page_url << " " << window;
+      ASSERT_TRUE(fetch.has_value()) << o.page_url << " " << window;
       EXPECT_TRUE(fetch->target.built_in);
       EXPECT_EQ(fetch->target.command, "fetch");
       EXPECT_FALSE(fetch->grants.has_value());
@@ -148,13 +148,13 @@ TEST(CheckCommandAccess, AdmittedCallsCarryTheirTargetAndGrants) {
   auto labels = [] { return CallLabels{"main", "main"}; };
 
   auto app_call = check_command_access(authority(), "get_desktop_app_info", web_app, labels);
-  ASSERT_TRUE(app_call.ok());
+  ASSERT_TRUE(app_call.has_value());
   EXPECT_FALSE(app_call->target.built_in);
   EXPECT_EQ(app_call->target.command, "get_desktop_app_info");
   EXPECT_EQ(app_call->grants->front().origin.pattern_text(), "https://app.lintavel.ir/*");
 
   auto family_call = check_command_access(authority(), "plugin:window|title", web_app, labels);
-  ASSERT_TRUE(family_call.ok());
+  ASSERT_TRUE(family_call.has_value());
   EXPECT_TRUE(family_call->target.built_in);
   EXPECT_EQ(family_call->target.family, "window");
   EXPECT_EQ(family_call->target.command, "title");
@@ -169,11 +169,11 @@ TEST(CheckCommandAccess, WindowLabelDecidesWhenGrantsNameNoWebViews) {
   auto decided = check_command_access(authority(), "get_desktop_app_info", local, [] {
     return CallLabels{"other", "main"};
   });
-  EXPECT_FALSE(decided.ok());
+  EXPECT_FALSE(decided.has_value());
   decided = check_command_access(authority(), "get_desktop_app_info", local, [] {
     return CallLabels{"main", "other"};
   });
-  EXPECT_TRUE(decided.ok());
+  EXPECT_TRUE(decided.has_value());
 }
 
 // Where the application defines no manifest, only its own commands from local pages skip the policy.
@@ -199,8 +199,8 @@ TEST(DecideCommandAccess, PolicyScopeWithoutAppManifest) {
     SCOPED_TRACE(c.name);
     auto decided = decide_command_access(c.name, c.local ? CallOrigin::local() : remote,
                                          AccessLookup{std::nullopt, c.app_manifest_present});
-    EXPECT_EQ(decided.ok(), c.admitted);
-    if (decided.ok()) {
+    EXPECT_EQ(decided.has_value(), c.admitted);
+    if (decided) {
       EXPECT_FALSE(decided->grants.has_value());
     }
   }
@@ -233,6 +233,28 @@ TEST(AccessAuthority, DenyEntryForTheOriginWinsOverGrants) {
   EXPECT_TRUE(
       find_matching_grants(made, "plugin:window|title", "main", "main", origin_of("http://localhost:3000/")));
   EXPECT_TRUE(find_matching_grants(made, "plugin:window|theme", "main", "main", CallOrigin::local()));
+}
+
+// Beyond the four grants that fit inline, every admitting grant is still returned, in table order.
+TEST(AccessAuthority, ReturnsEveryAdmittingGrantInTableOrder) {
+  GrantTable table;
+  std::vector<CommandGrant> grants;
+  for (int i = 0; i < 6; ++i) {
+    auto pattern = compile_glob_pattern(i == 2 ? "other" : "main");
+    ASSERT_TRUE(pattern.ok());
+    grants.push_back(CommandGrant{GrantOrigin::local(),
+                                  std::vector<GlobPattern>{std::move(pattern).value()},
+                                  {},
+                                  static_cast<std::uint64_t>(i)});
+  }
+  table.allowed.emplace("cmd", std::move(grants));
+  const AccessAuthority made = new_access_authority(PermissionCatalogue{}, std::move(table));
+
+  const auto found = find_matching_grants(made, "cmd", "main", "main", CallOrigin::local());
+  ASSERT_TRUE(found.has_value());
+  std::vector<std::uint64_t> order;
+  for (const CommandGrant& grant : *found) order.push_back(*grant.scope_ref);
+  EXPECT_EQ(order, (std::vector<std::uint64_t>{0, 1, 3, 4, 5}));
 }
 
 }  // namespace

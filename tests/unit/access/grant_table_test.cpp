@@ -46,9 +46,9 @@ TEST(GrantTable, HoldsTheResolvedKeysEachWithFourGrants) {
     }
   }
   EXPECT_EQ(keys, kExpectedKeys);
-  // Every grant owns its own compiled patterns.
   EXPECT_EQ(globs, 936u);
-  EXPECT_EQ(url_patterns.size(), 351u);
+  // Patterns are immutable: each distinct text is compiled once and shared by every grant that uses it.
+  EXPECT_EQ(url_patterns.size(), 3u);
   EXPECT_TRUE(table.denied.empty());
   EXPECT_TRUE(table.scope_store.empty());
   EXPECT_TRUE(table.global_scopes.empty());

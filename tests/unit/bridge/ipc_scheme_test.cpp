@@ -175,6 +175,15 @@ TEST(IpcScheme, CommandNameIsPercentDecodedWithInvalidUtf8Replaced) {
       {"%E2%82", "\xEF\xBF\xBD"},
       {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"a%20b", "a b"},
+      // What the URL parser makes of the path is kept: dot segments, query, fragment, escapes.
+      {"a/./b/../c", "a/c"},
+      {"cmd?x=1", "cmd"},
+      {"cmd#part", "cmd"},
+      {"a b", "a b"},
+      {"%2E%2E/x", "x"},
+      {"%2e%2E", ""},
+      {"a%2eb", "a.b"},
+      {"plugin:window|title", "plugin:window|title"},
   };
   for (const auto& [path, name] : cases) {
     auto call = parse_ipc_request(BridgeFixture::post(path));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -71,6 +72,7 @@ TEST(BuiltInContextTest, ConfigurationDeclaresFrontEndAndIconsButNoWindowsTrayOr
 
 struct ProbeRun {
   int exit_code = -1;
+  int signal = 0;
   std::string output;  // stdout and stderr together
 };
 
@@ -83,6 +85,9 @@ ProbeRun run_probe(const std::string& mode) {
   while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) run.output += buffer;
   const int status = pclose(pipe);
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  // popen runs the probe under a shell, which reports a killed child as 128 + the signal.
+  if (WIFEXITED(status) && run.exit_code > 128) run.signal = run.exit_code - 128;
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   return run;
 }
 
@@ -99,6 +104,13 @@ TEST(BuiltInContextTest, AFailingBuildEndsTheProcessWithStatus101AndOneLine) {
     EXPECT_EQ(run.exit_code, 101);
     EXPECT_EQ(run.output, std::string(kContextFailureLine) + "\n");
   }
+}
+
+TEST(BuiltInContextTest, RunningOutOfMemoryDuringTheBuildEndsTheProcessAtOnce) {
+  const ProbeRun run = run_probe("out-of-memory");
+  EXPECT_EQ(run.signal, SIGABRT);
+  EXPECT_EQ(run.output.find(kContextFailureLine), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("unreachable"), std::string::npos);
 }
 
 }  // namespace

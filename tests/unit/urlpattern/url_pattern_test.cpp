@@ -24,6 +24,8 @@ TEST(CompileUrlPattern, OriginPatternsOfTheGrantTable) {
       {"https://app.lintavel.ir/*", "https://APP.Lintavel.IR/a", true},
       {"https://app.lintavel.ir/*", "https://app.lintavel.ir:443/a", true},
       {"https://app.lintavel.ir/*", "https://someone:secret@app.lintavel.ir/", true},
+      // The parser drops newlines and escapes U+2028, so the open components still match.
+      {"https://app.lintavel.ir/*", "https://app.lintavel.ir/a\u2028b?c\nd#e\u2029f", true},
       {"https://app.lintavel.ir/*", "https://app.lintavel.ir:8443/", false},
       {"https://app.lintavel.ir/*", "http://app.lintavel.ir/", false},
       {"https://app.lintavel.ir/*", "wss://app.lintavel.ir/", false},
