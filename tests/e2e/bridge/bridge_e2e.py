@@ -22,6 +22,7 @@ import time
 
 sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
 import e2e  # noqa: E402
+from services import DesktopServices  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "fixture")
