@@ -41,7 +41,7 @@ const std::set<std::string>& fault_texts() {
 }
 
 TEST(JsonConformance, ParsingSuite) {
-  const std::filesystem::path dir = std::filesystem::path(LINTAVEL_SHARED_DIR) / "testdata/json/test_parsing";
+  const std::filesystem::path dir = std::filesystem::path(LINTAVEL_TEST_DATA_DIR) / "json/test_parsing";
   ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
   int accepted = 0, rejected = 0, either = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

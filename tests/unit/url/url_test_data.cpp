@@ -58,7 +58,7 @@ std::string replace_unpaired_surrogate_escapes(const std::string& json_text) {
 }
 
 nlohmann::json load_shared_json(const std::string& relative_path) {
-  const std::string path = std::string(LINTAVEL_SHARED_DIR) + "/testdata/" + relative_path;
+  const std::string path = std::string(LINTAVEL_TEST_DATA_DIR) + "/" + relative_path;
   std::ifstream file(path, std::ios::binary);
   if (!file) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;

@@ -11,7 +11,7 @@ namespace lintavel::testing {
 // how such a string reaches a URL parser as a sequence of scalar values.
 [[nodiscard]] std::string replace_unpaired_surrogate_escapes(const std::string& json_text);
 
-// Reads a JSON file of the shared test data (a path below LINTAVEL_SHARED_DIR "/testdata/").
+// Reads a JSON file of the conformance data (a path below tests/data, LINTAVEL_TEST_DATA_DIR).
 [[nodiscard]] nlohmann::json load_shared_json(const std::string& relative_path);
 
 }  // namespace lintavel::testing
