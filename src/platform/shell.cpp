@@ -231,6 +231,10 @@ void add_page_load_listener(ShellBuilder& builder, PageLoadListener listener) {
   builder.page_load_listeners.push_back(std::move(listener));
 }
 
+void add_exit_listener(ShellBuilder& builder, ExitListener listener) {
+  builder.exit_listeners.push_back(std::move(listener));
+}
+
 void exit_fatally(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fputc('\n', stderr);

@@ -83,6 +83,9 @@ using SetupHook = std::function<Status(ShellApp&)>;
 using WindowEventListener = std::function<void(const ShellHandle&, const WindowEvent&)>;
 // Receives every page-load report of every web view (after the window's own handler).
 using PageLoadListener = std::function<void(const ShellWindow&, const PageLoadInfo&)>;
+// Runs on the main thread once the event loop has ended, before the process ends; work still under
+// way on other threads can be waited for there.
+using ExitListener = std::function<void()>;
 
 // --- windows -------------------------------------------------------------------------------------
 
@@ -174,6 +177,7 @@ class ShellBuilder {
   LocalPageHandler local_page_handler;
   std::vector<WindowEventListener> window_event_listeners;
   std::vector<PageLoadListener> page_load_listeners;
+  std::vector<ExitListener> exit_listeners;
 };
 
 // Defaults: no state, no plugin, a set-up hook that does nothing and succeeds, ipc requests answered
@@ -193,6 +197,7 @@ void set_host_message_handler(ShellBuilder& builder, HostMessageHandler handler)
 void set_local_page_handler(ShellBuilder& builder, LocalPageHandler handler);
 void add_window_event_listener(ShellBuilder& builder, WindowEventListener listener);
 void add_page_load_listener(ShellBuilder& builder, PageLoadListener listener);
+void add_exit_listener(ShellBuilder& builder, ExitListener listener);
 
 // Builds the shell, runs the event loop on the calling (main) thread, runs the set-up hook at its
 // first event and ends the process: status 0 after exit_app(0), 101 after a fatal failure. Returns

@@ -10,7 +10,10 @@ namespace lintavel {
 
 ShellBuilder assemble_shell_builder() {
   auto builder = new_shell_builder();
-  manage_state(builder, std::make_shared<DesktopReminderScheduler>());
+  auto scheduler = std::make_shared<DesktopReminderScheduler>();
+  manage_state(builder, scheduler);
+  // A save of the reminder thread that is under way when the program quits completes first.
+  add_exit_listener(builder, [scheduler] { scheduler->close_saves(); });
   add_notification_plugin(builder);
   // The bridge takes the access policy from the built-in context that start-up manages below.
   PageBridgeOptions bridge;

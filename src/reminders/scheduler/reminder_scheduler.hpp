@@ -85,12 +85,19 @@ class DesktopReminderScheduler {
   // Nothing when the table's lock is poisoned.
   [[nodiscard]] std::optional<Snapshot> snapshot();
 
+  // For the end of the process: waits for a save under way to finish and lets no later one begin,
+  // so that the process never ends in the middle of a save.
+  void close_saves() {
+    std::lock_guard lock(file_lock_);
+    saves_closed_ = true;
+  }
+
   // Writes `snapshot` through `write` unless a newer snapshot was written already. Serialises
   // writers on a lock of its own, never taken while the table's lock is held.
   template <typename Write>
   auto write_if_newest(const Snapshot& snapshot, Write&& write) -> decltype(write()) {
     std::lock_guard lock(file_lock_);
-    if (snapshot.sequence <= last_written_) return decltype(write()){};
+    if (snapshot.sequence <= last_written_ || saves_closed_) return decltype(write()){};
     auto result = write();
     if (result.ok()) last_written_ = snapshot.sequence;
     return result;
@@ -101,6 +108,7 @@ class DesktopReminderScheduler {
   std::atomic<std::uint64_t> snapshots_taken_{0};
   std::mutex file_lock_;
   std::uint64_t last_written_ = 0;
+  bool saves_closed_ = false;
 };
 
 // Inserts each reminder under its id, in list order: for an id met twice, the later one wins.

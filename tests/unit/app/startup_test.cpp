@@ -164,6 +164,20 @@ TEST(Startup, SetupLoadsTheRemindersFileIntoTheSharedTable) {
   EXPECT_EQ((*table)->find("a")->trigger_at, later);
 }
 
+TEST(Startup, QuittingClosesTheRemindersFileToLaterSaves) {
+  auto shell = assembled_shell();
+  ASSERT_TRUE(shell->run_setup().ok());
+  auto scheduler = get_state<DesktopReminderScheduler>(shell->handle());
+  exit_app(shell->handle(), 0);
+  int writes = 0;
+  auto status = scheduler->write_if_newest(*scheduler->snapshot(), [&] {
+    ++writes;
+    return ok_status();
+  });
+  EXPECT_TRUE(status.ok());
+  EXPECT_EQ(writes, 0);
+}
+
 TEST(Startup, ACorruptRemindersFileFailsSetupBeforeAnyWindow) {
   RemindersFile file(R"([{"id":"a"}])");
   auto shell = assembled_shell();

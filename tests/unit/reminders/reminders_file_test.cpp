@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "reminders/commands/reminder_commands.hpp"
 #include "reminders/settings/task_reminder_settings.hpp"
@@ -105,6 +109,38 @@ TEST_F(RemindersFile, OlderSnapshotNeverOverwritesANewerOne) {
   });
   EXPECT_TRUE(skipped.ok());
   EXPECT_EQ(writes, 0);
+}
+
+// At the end of the process a save under way is waited for, and none begins after it.
+TEST_F(RemindersFile, ClosingSavesWaitsForTheSaveUnderWay) {
+  auto snapshot = scheduler_->snapshot();
+  std::promise<void> writing;
+  std::promise<void> finish;
+  std::atomic<bool> written{false};
+  std::thread saver([&] {
+    auto status = scheduler_->write_if_newest(*snapshot, [&] {
+      writing.set_value();
+      finish.get_future().wait();
+      written = true;
+      return ok_status();
+    });
+    EXPECT_TRUE(status.ok());
+  });
+  writing.get_future().wait();
+  auto closed = std::async(std::launch::async, [&] { scheduler_->close_saves(); });
+  EXPECT_EQ(closed.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  finish.set_value();
+  closed.wait();
+  EXPECT_TRUE(written);
+  saver.join();
+
+  int later_writes = 0;
+  auto later = scheduler_->write_if_newest(*scheduler_->snapshot(), [&] {
+    ++later_writes;
+    return ok_status();
+  });
+  EXPECT_TRUE(later.ok());
+  EXPECT_EQ(later_writes, 0);
 }
 
 // Sets or clears the immutable flag; false when the file system has no such flag.

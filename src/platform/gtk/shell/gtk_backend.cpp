@@ -319,6 +319,7 @@ int GtkBackend::run_loop() {
   });
   gtk_main();
   exit_now();
+  for (const auto& listener : builder_.exit_listeners) listener();
   return exit_code_.load();
 }
 

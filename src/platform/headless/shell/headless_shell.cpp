@@ -140,12 +140,15 @@ class HeadlessShell::Backend final : public ShellBackend {
     return ok_status();
   }
 
+  // Stands for the end of the event loop: the exit listeners run at the first request.
   void request_exit(int code) override {
-    std::lock_guard lock(queue_mutex_);
-    if (!exit_code_) {
+    {
+      std::lock_guard lock(queue_mutex_);
+      if (exit_code_) return;
       exit_code_ = code;
       operations_.push_back("exit " + std::to_string(code));
     }
+    for (const auto& listener : builder_.exit_listeners) listener();
   }
 
   Status open_web_address(std::string_view address) override {
