@@ -1,16 +1,17 @@
 // Fuzzes URL patterns: constructor strings and path patterns must compile or fail cleanly, and the own
-// matcher must agree with the regular expression its part list stands for.
+// matcher must agree with the regular-expression engine running the expression its part list stands for.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <string_view>
 
 #include "base/glob/glob.hpp"
 #include "base/urlpattern/component_matcher.hpp"
 #include "base/urlpattern/pattern_parser.hpp"
+#include "base/urlpattern/regexp_matcher.hpp"
 #include "base/urlpattern/url_pattern.hpp"
+#include "base/utf8/utf8.hpp"
 
 namespace {
 
@@ -24,18 +25,15 @@ lintavel::Result<std::string> keep(std::string_view value) {
   return std::string(value);
 }
 
-// Own matcher against std::regex, for short ASCII texts (std::regex recurses per character).
-void check_against_regex(std::string_view pattern, std::string_view input) {
+// Own matcher against the expression engine, for short texts (the engine's cost limit may stop longer ones)
+// in valid UTF-8 (the engine never matches inside an ill-formed sequence, the own matcher reads bytes).
+void check_against_regexp(std::string_view pattern, std::string_view input,
+                          const lintavel::urlpattern::PatternOptions& options) {
   using namespace lintavel::urlpattern;
-  if (pattern.size() > 24 || input.size() > 24) {
+  if (pattern.size() > 64 || input.size() > 64 ||
+      lintavel::encode_utf8(lintavel::decode_utf8(input)) != input) {
     return;
   }
-  for (unsigned char c : std::string(pattern) + std::string(input)) {
-    if (c >= 0x80U || c < 0x20U) {
-      return;
-    }
-  }
-  const PatternOptions options = pathname_pattern_options();
   const auto parts = parse_pattern_string(pattern, options, keep);
   if (!parts) {
     return;
@@ -47,23 +45,22 @@ void check_against_regex(std::string_view pattern, std::string_view input) {
   }
   const auto matcher = ComponentMatcher::compile(parts.value(), options);
   require(matcher.ok());
-  const std::regex expression(generate_regexp_source(parts.value(), options), std::regex::ECMAScript);
-  std::match_results<std::string_view::const_iterator> expected;
-  const bool expected_match = std::regex_match(input.begin(), input.end(), expected, expression);
-  std::vector<GroupSpan> groups;
-  require(matcher->match(input, &groups) == expected_match);
+  const auto expression = RegexpMatcher::compile(generate_regexp_source(parts.value(), options), false);
+  require(expression.ok());
+  std::vector<GroupSpan> expected;
+  const std::optional<bool> expected_match = expression->match(input, &expected);
   if (!expected_match) {
     return;
   }
+  std::vector<GroupSpan> groups;
+  require(matcher->match(input, &groups) == *expected_match);
+  if (!*expected_match) {
+    return;
+  }
+  require(groups.size() == expected.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    const auto& sub = expected[g + 1];
-    // ECMAScript skips an optional iteration that matches nothing; std::regex captures it as empty.
-    if (sub.matched && sub.length() == 0 && !groups[g].matched) {
-      continue;
-    }
-    require(groups[g].matched == sub.matched);
-    require(!sub.matched || std::string_view(sub.first, sub.second) ==
-                                input.substr(groups[g].begin, groups[g].end - groups[g].begin));
+    require(groups[g].matched == expected[g].matched);
+    require(!groups[g].matched || (groups[g].begin == expected[g].begin && groups[g].end == expected[g].end));
   }
 }
 
@@ -96,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto glob = lintavel::compile_glob_pattern(pattern); glob.ok()) {
     (void)glob->matches(input);
   }
-  check_against_regex(pattern, input);
+  for (const auto& options :
+       {lintavel::urlpattern::pathname_pattern_options(), lintavel::urlpattern::hostname_pattern_options(),
+        lintavel::urlpattern::default_pattern_options()}) {
+    check_against_regexp(pattern, input, options);
+  }
   return 0;
 }

@@ -106,6 +106,37 @@ TEST(CompileUrlPattern, RefusesWhatIsNoAbsolutePattern) {
   }
 }
 
+// Path and query patterns are canonicalised as a special URL's are, like the URLs they are tested against.
+TEST(CompileUrlPattern, PathAndQueryCanonicalisedAsInASpecialUrl) {
+  struct Case {
+    const char* pattern;
+    const char* pathname;
+    const char* search;
+    const char* url;
+  };
+  const std::vector<Case> cases = {
+      {"https://x/a\\\\b", "/a/b", "*", "https://x/a/b"},
+      {"https://x/a\\\\b", "/a/b", "*", "https://x/a\\b"},
+      {"https://x/?a'b", "/", "a%27b", "https://x/?a'b"},
+      {"https://x/?a%27b", "/", "a%27b", "https://x/?a'b"},
+      {"https://x/a b?c d", "/a%20b", "c%20d", "https://x/a b?c d"},
+  };
+  for (const Case& c : cases) {
+    const Result<UrlPattern> pattern = make_url_pattern(std::string(c.pattern));
+    ASSERT_TRUE(pattern.ok()) << c.pattern << ": " << pattern.error();
+    EXPECT_EQ(pattern->pathname(), c.pathname) << c.pattern;
+    EXPECT_EQ(pattern->search(), c.search) << c.pattern;
+    EXPECT_TRUE(pattern->test(std::string(c.url)).value()) << c.pattern << " against " << c.url;
+  }
+  UrlPatternInit init;
+  init.pathname = "/a\\\\b";
+  init.search = "a'b";
+  const Result<UrlPattern> from_init = make_url_pattern(init);
+  ASSERT_TRUE(from_init.ok());
+  EXPECT_EQ(from_init->pathname(), "/a/b");
+  EXPECT_EQ(from_init->search(), "a%27b");
+}
+
 TEST(UrlPatternMatcher, GroupsFollowTheBacktrackingOrder) {
   struct Case {
     const char* pathname;
