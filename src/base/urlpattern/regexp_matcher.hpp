@@ -19,7 +19,7 @@ class RegexpMatcher {
  public:
   // Backtracking steps one match may take. A JavaScript engine gives up on nothing, but this one runs on
   // text a page hands over: a pathological pattern fails the match after some tens of milliseconds.
-  static constexpr std::uint32_t kMatchLimit = 2'000'000;
+  static constexpr std::uint32_t kMatchLimit = 500'000;
   // The heap PCRE2's backtracking frames may take (in KiB).
   static constexpr std::uint32_t kHeapLimitKib = 32 * 1024;
 

@@ -289,6 +289,14 @@ TEST(UrlPatternMatcher, NestedRepeatsEndWithinTheCostLimit) {
   ASSERT_TRUE(pattern.ok()) << pattern.error();
   EXPECT_FALSE(pattern->test(std::string("https://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/")).value());
   EXPECT_TRUE(pattern->test(std::string("https://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab/")).value());
+
+  // Exponential for a backtracking engine whatever it optimises; the limit ends it.
+  init.hostname = "((?:a|aa)+[ab])";
+  const Result<UrlPattern> alternatives = make_url_pattern(init);
+  ASSERT_TRUE(alternatives.ok()) << alternatives.error();
+  const std::string letters(60, 'a');
+  EXPECT_FALSE(alternatives->test(std::string("https://" + letters + "c/")).value());
+  EXPECT_TRUE(alternatives->test(std::string("https://" + letters + "b/")).value());
 }
 
 // Runs of wildcards without any regexp group: polynomial in the matcher, so construction and matching
