@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -59,6 +60,73 @@ constexpr std::string_view kAnyMatcher = "[\\x{0}-\\x{10ffff}]";
 
 [[nodiscard]] bool is_surrogate(char32_t c) {
   return c >= 0xD800 && c <= 0xDFFF;
+}
+
+// A General_Category value of the language (short or long name, or alias) as PCRE2 names it.
+[[nodiscard]] std::optional<std::string_view> general_category(std::string_view name) {
+  struct Category {
+    std::string_view short_name;
+    std::string_view long_name;
+    std::string_view alias;
+  };
+  static constexpr std::array<Category, 38> kCategories{{
+      {"L", "Letter", ""},
+      {"LC", "Cased_Letter", ""},
+      {"Lu", "Uppercase_Letter", ""},
+      {"Ll", "Lowercase_Letter", ""},
+      {"Lt", "Titlecase_Letter", ""},
+      {"Lm", "Modifier_Letter", ""},
+      {"Lo", "Other_Letter", ""},
+      {"M", "Mark", "Combining_Mark"},
+      {"Mn", "Nonspacing_Mark", ""},
+      {"Mc", "Spacing_Mark", ""},
+      {"Me", "Enclosing_Mark", ""},
+      {"N", "Number", ""},
+      {"Nd", "Decimal_Number", "digit"},
+      {"Nl", "Letter_Number", ""},
+      {"No", "Other_Number", ""},
+      {"P", "Punctuation", "punct"},
+      {"Pc", "Connector_Punctuation", ""},
+      {"Pd", "Dash_Punctuation", ""},
+      {"Ps", "Open_Punctuation", ""},
+      {"Pe", "Close_Punctuation", ""},
+      {"Pi", "Initial_Punctuation", ""},
+      {"Pf", "Final_Punctuation", ""},
+      {"Po", "Other_Punctuation", ""},
+      {"S", "Symbol", ""},
+      {"Sm", "Math_Symbol", ""},
+      {"Sc", "Currency_Symbol", ""},
+      {"Sk", "Modifier_Symbol", ""},
+      {"So", "Other_Symbol", ""},
+      {"Z", "Separator", ""},
+      {"Zs", "Space_Separator", ""},
+      {"Zl", "Line_Separator", ""},
+      {"Zp", "Paragraph_Separator", ""},
+      {"C", "Other", ""},
+      {"Cc", "Control", "cntrl"},
+      {"Cf", "Format", ""},
+      {"Cs", "Surrogate", ""},
+      {"Co", "Private_Use", ""},
+      {"Cn", "Unassigned", ""},
+  }};
+  for (const Category& category : kCategories) {
+    if (name == category.short_name || name == category.long_name ||
+        (!category.alias.empty() && name == category.alias)) {
+      return category.short_name == "LC" ? std::string_view("L&") : category.short_name;
+    }
+  }
+  return std::nullopt;
+}
+
+// A binary property, by its exact name: the language takes no loose spellings.
+[[nodiscard]] bool is_binary_property(const std::string& name) {
+  const UProperty property = u_getPropertyEnum(name.c_str());
+  if (property < UCHAR_BINARY_START || property >= UCHAR_BINARY_LIMIT) {
+    return false;
+  }
+  const char* exact = u_getPropertyName(property, U_LONG_PROPERTY_NAME);
+  const char* short_name = u_getPropertyName(property, U_SHORT_PROPERTY_NAME);
+  return (exact != nullptr && name == exact) || (short_name != nullptr && name == short_name);
 }
 
 // A set of code points, written either as the inside of a PCRE2 class ("items") or as a PCRE2 expression
@@ -569,24 +637,29 @@ class Parser {
     ++pos_;
     std::string expression;
     if (target == &value) {
-      if (value.empty()) {
-        return fail("invalid property name");
-      }
       if (name == "General_Category" || name == "gc") {
-        expression = value;
-      } else if (name == "Script" || name == "sc") {
-        expression = "sc:" + value;
-      } else if (name == "Script_Extensions" || name == "scx") {
-        expression = "scx:" + value;
+        const std::optional<std::string_view> category = general_category(value);
+        if (!category) {
+          return fail("invalid property value");
+        }
+        expression = *category;
+      } else if ((name == "Script" || name == "sc" || name == "Script_Extensions" || name == "scx") &&
+                 !value.empty() && value.front() >= 'A' && value.front() <= 'Z') {
+        expression = (name.starts_with("Script_") || name == "scx" ? "scx:" : "sc:") + value;
       } else {
         return fail("invalid property name");
       }
-    } else {
-      // Names are matched exactly, as the language does; PCRE2 alone would also take "letter" or "l".
-      if (name.empty() || !(name.front() >= 'A' && name.front() <= 'Z')) {
-        return fail("invalid property name");
-      }
+    } else if (const std::optional<std::string_view> category = general_category(name)) {
+      expression = *category;
+    } else if (name == "Assigned") {
+      // PCRE2 has no name for it: the complement of the unassigned code points.
+      expression = "Cn";
+      negated = !negated;
+    } else if (name == "Any" || name == "ASCII" || is_binary_property(name)) {
       expression = name;
+    } else {
+      // Script names stand alone in PCRE2, not in the language.
+      return fail("invalid property name");
     }
     return CodePointSet::of_items(std::string(negated ? "\\P{" : "\\p{") + expression + "}");
   }

@@ -221,6 +221,8 @@ TEST(UrlPatternMatcher, RegexpGroupsFollowTheLanguage) {
       {"hostname", "([\\p{L}])", "https://a/", Outcome::match, "a"},
       {"hostname", "(\\p{Script=Latin}+)", "https://ab/", Outcome::match, "ab"},
       {"hostname", "(\\p{Lu})", "https://a/", Outcome::no_match, {}},
+      {"hostname", "(\\p{Letter}\\p{gc=Ll}\\p{Assigned})", "https://abc/", Outcome::match, "abc"},
+      {"hostname", "(\\p{Latin})", "https://a/", Outcome::refused, {}},
       {"pathname", "/(\\u{61}+)", "https://x/aa", Outcome::match, "aa"},
       {"pathname", "/(\\x61\\u0062)", "https://x/ab", Outcome::match, "ab"},
       {"pathname", "/(a)-(\\1)", "https://x/a-a", Outcome::match, "a"},
