@@ -1,6 +1,8 @@
 #include "base/urlpattern/ecmascript_regexp.hpp"
 
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +18,8 @@ namespace {
 // PCRE2 repeats at most this often; a larger count in a quantifier is refused.
 constexpr std::uint64_t kMaxRepeat = 65535;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
+// The longest PCRE2 source a translation may produce.
+constexpr std::size_t kMaxTranslatedSize = 256 * 1024;
 
 // JavaScript's \s: White_Space plus the byte order mark.
 constexpr std::string_view kSpaceItems =
@@ -202,7 +206,7 @@ struct Node {
 
 class Parser {
  public:
-  explicit Parser(std::u32string source) : source_(std::move(source)) {}
+  Parser(std::u32string source, bool ignore_case) : source_(std::move(source)), ignore_case_(ignore_case) {}
 
   // What a valid expression would count; an invalid one is refused when it is translated.
   std::size_t capturing_group_count() {
@@ -230,6 +234,9 @@ class Parser {
     emit(root.value(), ignored, result, counter);
     counter = 0;
     emit(root.value(), result.source, result, counter);
+    if (too_large_) {
+      return fail("expression too large once translated");
+    }
     return result;
   }
 
@@ -661,7 +668,42 @@ class Parser {
       // Script names stand alone in PCRE2, not in the language.
       return fail("invalid property name");
     }
+    if (ignore_case_) {
+      return case_closed_property(expression, negated);
+    }
     return CodePointSet::of_items(std::string(negated ? "\\P{" : "\\p{") + expression + "}");
+  }
+
+  // Ignoring case, a property stands for every code point whose case variants have it (and \P for the
+  // rest); PCRE2 would match \p{Lu} against upper-case letters only. So the set is spelled out.
+  Result<CodePointSet> case_closed_property(std::string_view expression, bool negated) {
+    std::string icu_name(expression);
+    if (icu_name == "L&") {
+      icu_name = "LC";
+    } else if (const std::size_t colon = icu_name.find(':'); colon != std::string::npos) {
+      icu_name[colon] = '=';
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeSet set(icu::UnicodeString::fromUTF8("[\\p{" + icu_name + "}]"), status);
+    if (U_FAILURE(status)) {
+      return fail("invalid property name");
+    }
+    set.closeOver(USET_CASE_INSENSITIVE);
+    set.removeAllStrings();
+    if (negated) {
+      set.complement();
+    }
+    set.remove(0xD800, 0xDFFF);
+    std::string items;
+    for (int32_t i = 0; i < set.getRangeCount(); ++i) {
+      const auto first = static_cast<char32_t>(set.getRangeStart(i));
+      const auto last = static_cast<char32_t>(set.getRangeEnd(i));
+      items += hex_code_point(first);
+      if (last != first) {
+        items += "-" + hex_code_point(last);
+      }
+    }
+    return CodePointSet::of_items(std::move(items));
   }
 
   // A character escape after "\"; `in_class` also admits "\b" (backspace), "\-" and the class punctuators.
@@ -929,27 +971,51 @@ class Parser {
     }
   }
 
-  // An iteration of an optional repeat that matches the empty text fails in this language; PCRE2 would
-  // accept it once. A callout after a capture of the iteration rejects that empty iteration.
+  // An iteration past a repeat's minimum that matches the empty text fails in this language; PCRE2 accepts
+  // one such iteration and then stops. So a callout after a capture of the iteration rejects it (callout
+  // 1). With a minimum of 1, the first iteration may be empty and the language still goes on with further
+  // iterations: a greedy repeat becomes "non-empty iterations, or else one iteration as it comes" (the
+  // body twice, in a branch-reset group so both copies share group numbers), a lazy one keeps an empty
+  // first iteration (callout 2 finds the start of the repeat in an empty group just before it). Larger
+  // minimums keep PCRE2's reading.
   void emit_quantified(const Node& node, std::string& out, TranslatedRegexp& result, std::size_t& counter) {
+    enum class Mode : std::uint8_t { plain, reject_empty, keep_empty_first, with_fallback };
     const Node& child = node.children.front();
-    const bool empty_check = node.min == 0 && can_match_empty(child);
     // One class or code point is repeated as it stands, so PCRE2 keeps no backtracking frame per character.
     const bool single_token = child.kind == Node::Kind::one_code_point && !child.text.starts_with("(?");
-    if (single_token) {
-      out += child.text;
-    } else {
-      out += "(?:";
-      if (empty_check && !(child.kind == Node::Kind::group && child.group >= 0)) {
+    Mode mode = Mode::plain;
+    if (!single_token && (node.unbounded || node.max > node.min) && can_match_empty(child)) {
+      if (node.min == 0) {
+        mode = Mode::reject_empty;
+      } else if (node.min == 1) {
+        mode = node.lazy ? Mode::keep_empty_first : Mode::with_fallback;
+      }
+    }
+    if (mode == Mode::keep_empty_first) {
+      out += "(?:()";
+      ++counter;
+    } else if (mode == Mode::with_fallback) {
+      out += "(?|";
+    }
+    const std::size_t first_group = counter;
+    const bool child_captures = child.kind == Node::Kind::group && child.group >= 0;
+    const auto emit_iteration = [&] {
+      if (mode == Mode::plain || child_captures) {
+        emit(child, out, result, counter);
+      } else {
         out += '(';
         ++counter;
         emit(child, out, result, counter);
         out += ')';
-      } else {
-        emit(child, out, result, counter);
       }
-      if (empty_check) {
-        out += "(?C1)";
+    };
+    if (single_token) {
+      out += child.text;
+    } else {
+      out += "(?:";
+      emit_iteration();
+      if (mode != Mode::plain) {
+        out += mode == Mode::keep_empty_first ? "(?C2)" : "(?C1)";
         result.uses_empty_check_callouts = true;
       }
       out += ')';
@@ -970,9 +1036,24 @@ class Parser {
     if (node.lazy) {
       out += '?';
     }
+    if (mode == Mode::keep_empty_first) {
+      out += ')';
+    } else if (mode == Mode::with_fallback) {
+      out += '|';
+      // Each nested repeat of this kind doubles its body: past a size, the expression is refused.
+      if (out.size() > kMaxTranslatedSize) {
+        too_large_ = true;
+        return;
+      }
+      counter = first_group;
+      emit_iteration();
+      out += ')';
+    }
   }
 
   std::u32string source_;
+  bool ignore_case_ = false;
+  bool too_large_ = false;
   std::size_t pos_ = 0;
   std::vector<std::u32string> group_names_;
   int next_group_ = 0;
@@ -980,12 +1061,12 @@ class Parser {
 
 }  // namespace
 
-Result<TranslatedRegexp> translate_ecmascript_regexp(std::string_view source) {
-  return Parser(decode_utf8(source)).run();
+Result<TranslatedRegexp> translate_ecmascript_regexp(std::string_view source, bool ignore_case) {
+  return Parser(decode_utf8(source), ignore_case).run();
 }
 
 std::size_t count_capturing_groups(std::string_view source) {
-  return Parser(decode_utf8(source)).capturing_group_count();
+  return Parser(decode_utf8(source), false).capturing_group_count();
 }
 
 }  // namespace lintavel::urlpattern

@@ -18,11 +18,14 @@ struct TranslatedRegexp {
   // PCRE2 group number of each ECMAScript capturing group, in ECMAScript order.
   std::vector<std::size_t> group_numbers;
   // Whether the source holds callouts: each fails the match path when the group closed just before it
-  // captured nothing (an optional iteration that matches the empty text does not count).
+  // captured nothing, so that an iteration past a repeat's minimum never matches the empty text (callout
+  // 1: every such iteration; callout 2: unless it starts where the repeat does, the number of an empty
+  // group right before the repeat being one less than the iteration's).
   bool uses_empty_check_callouts = false;
 };
 
-[[nodiscard]] Result<TranslatedRegexp> translate_ecmascript_regexp(std::string_view source);
+// `ignore_case` is the "i" flag: PCRE2_CASELESS does the rest, but property escapes are spelled out.
+[[nodiscard]] Result<TranslatedRegexp> translate_ecmascript_regexp(std::string_view source, bool ignore_case);
 
 // The capturing groups of `source`, named or not (also of a fragment that is not valid alone).
 [[nodiscard]] std::size_t count_capturing_groups(std::string_view source);

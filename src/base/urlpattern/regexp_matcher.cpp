@@ -22,11 +22,18 @@ struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
 
-// Fails the path when the group that closed just before the callout captured nothing.
+// Fails the path when the group that closed just before the callout captured nothing: always for callout
+// 1, and for callout 2 unless it starts where the empty group before it (the start of the repeat) is.
 int reject_empty_iteration(pcre2_callout_block* block, void* /*data*/) {
   const std::size_t group = block->capture_last;
   const PCRE2_SIZE* offsets = block->offset_vector;
-  return offsets[2 * group] == offsets[2 * group + 1] ? 1 : 0;
+  if (offsets[2 * group] != offsets[2 * group + 1]) {
+    return 0;
+  }
+  if (block->callout_number == 2 && offsets[2 * group] == offsets[2 * (group - 1)]) {
+    return 0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -39,7 +46,7 @@ struct RegexpMatcher::Compiled {
 };
 
 Result<RegexpMatcher> RegexpMatcher::compile(std::string_view source, bool ignore_case) {
-  Result<TranslatedRegexp> translated = translate_ecmascript_regexp(source);
+  Result<TranslatedRegexp> translated = translate_ecmascript_regexp(source, ignore_case);
   if (!translated) {
     return std::move(translated).take_error();
   }

@@ -241,6 +241,10 @@ TEST(UrlPatternMatcher, RegexpGroupsFollowTheLanguage) {
       {"hostname", "(x?)?a", "https://a/", Outcome::match, std::nullopt},
       {"hostname", "((?:x?)*)a", "https://a/", Outcome::match, ""},
       {"pathname", "/((?:(?<i>b?))?)", "https://x/", Outcome::match, ""},
+      // Past the minimum, an empty iteration does not count either: the last non-empty one stays.
+      {"pathname", "/((?:(?<i>a*))+-\\k<i>)", "https://x/aa-aa", Outcome::match, "aa-aa"},
+      {"pathname", "/((?:(?<i>a*))*-\\k<i>)", "https://x/aa-aa", Outcome::match, "aa-aa"},
+      {"pathname", "/((?:(?<i>a?" "?))+-\\k<i>)", "https://x/aa-a", Outcome::match, "aa-a"},
       // Valid in other modes, errors in this one.
       {"pathname", "/(])", "https://x/", Outcome::refused, {}},
       {"pathname", "/(\\-)", "https://x/-", Outcome::refused, {}},
