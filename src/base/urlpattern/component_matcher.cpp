@@ -181,7 +181,7 @@ class ComponentMatcher::Run {
   // Memo tables up to this many bits (steps times positions) stay on the stack.
   static constexpr std::size_t kInlineMemoWords = 64;
   static constexpr std::size_t kInlineVisitedWords = 4;
-  static constexpr std::size_t kInlineFrames = 8;
+  static constexpr std::size_t kInlineFrames = 16;
   static constexpr std::size_t kInlineEnds = 32;
 
   bool step_from(std::size_t index, std::size_t pos) {
