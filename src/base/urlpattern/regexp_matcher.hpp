@@ -23,12 +23,12 @@ class RegexpMatcher {
   // The heap PCRE2's backtracking frames may take (in KiB).
   static constexpr std::uint32_t kHeapLimitKib = 32 * 1024;
 
-  // Compiles `source` as an anchored-by-itself expression; fails with the reason when the language
-  // refuses it or PCRE2 cannot express it (e.g. a lookbehind of unbounded length).
+  // Compiles `source`, written in the language's syntax; fails with the reason when the language refuses
+  // it or PCRE2 cannot express it (e.g. a lookbehind of unbounded length).
   [[nodiscard]] static Result<RegexpMatcher> compile(std::string_view source, bool ignore_case);
 
-  // Searches `input` from its start. Writes the span of each capturing group (in the expression's own
-  // order) into `groups` when given. nullopt when a limit stopped the match.
+  // Searches `input` (the expression anchors itself where it wants to). Writes the span of each capturing
+  // group (in the expression's own order) into `groups` when given. nullopt when a limit stopped the match.
   [[nodiscard]] std::optional<bool> match(std::string_view input, std::vector<GroupSpan>* groups) const;
 
   [[nodiscard]] std::size_t group_count() const noexcept;

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/glob/glob.hpp"
+#include "base/urlpattern/canonicalize.hpp"
 #include "base/urlpattern/component_matcher.hpp"
 #include "base/urlpattern/pattern_parser.hpp"
 #include "base/urlpattern/regexp_matcher.hpp"
@@ -64,6 +66,25 @@ void check_against_regexp(std::string_view pattern, std::string_view input,
   }
 }
 
+// Whether the path of a constructor string has a fixed text that canonicalises to nothing ("x/.." does).
+bool leaves_empty_fixed_text(std::string_view pattern) {
+  using namespace lintavel::urlpattern;
+  const auto init = lintavel::parse_url_pattern_constructor_string(pattern);
+  if (!init || !init->pathname) {
+    return false;
+  }
+  const auto parts = parse_pattern_string(*init->pathname, pathname_pattern_options(), canonicalize_pathname);
+  if (!parts) {
+    return false;
+  }
+  for (const Part& part : parts.value()) {
+    if (part.type == PartType::fixed_text && part.value.empty()) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       compiled.ok()) {
     (void)compiled->exec(std::string(input));
     // A normalised pattern string compiles again to itself (unless the URL parser dropped tabs or
-    // newlines, which can leave an empty group behind).
-    if (pattern.find_first_of("\t\n\r") != std::string_view::npos) {
+    // newlines, or dot segments took a whole fixed text away: the empty text leaves a group or a
+    // modifier next to what it separated).
+    if (pattern.find_first_of("\t\n\r") != std::string_view::npos || leaves_empty_fixed_text(pattern)) {
       return 0;
     }
     lintavel::UrlPatternInit init;
@@ -92,6 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)lintavel::compile_url_pattern(pattern);
   if (const auto glob = lintavel::compile_glob_pattern(pattern); glob.ok()) {
     (void)glob->matches(input);
+  }
+  // The pattern line as an expression on its own: translated and run, or refused, never crashing.
+  for (const bool ignore_case : {false, true}) {
+    if (const auto expression = lintavel::urlpattern::RegexpMatcher::compile(pattern, ignore_case);
+        expression.ok()) {
+      std::vector<lintavel::urlpattern::GroupSpan> groups;
+      (void)expression->match(input, &groups);
+    }
   }
   for (const auto& options :
        {lintavel::urlpattern::pathname_pattern_options(), lintavel::urlpattern::hostname_pattern_options(),
