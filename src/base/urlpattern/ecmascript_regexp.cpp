@@ -1,14 +1,13 @@
 #include "base/urlpattern/ecmascript_regexp.hpp"
 
 #include <unicode/uchar.h>
-#include <unicode/uniset.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
 
+#include "base/urlpattern/unicode_property.hpp"
 #include "base/utf8/utf8.hpp"
 
 namespace lintavel::urlpattern {
@@ -64,73 +63,6 @@ constexpr std::string_view kAnyMatcher = "[\\x{0}-\\x{10ffff}]";
 
 [[nodiscard]] bool is_surrogate(char32_t c) {
   return c >= 0xD800 && c <= 0xDFFF;
-}
-
-// A General_Category value of the language (short or long name, or alias) as PCRE2 names it.
-[[nodiscard]] std::optional<std::string_view> general_category(std::string_view name) {
-  struct Category {
-    std::string_view short_name;
-    std::string_view long_name;
-    std::string_view alias;
-  };
-  static constexpr std::array<Category, 38> kCategories{{
-      {"L", "Letter", ""},
-      {"LC", "Cased_Letter", ""},
-      {"Lu", "Uppercase_Letter", ""},
-      {"Ll", "Lowercase_Letter", ""},
-      {"Lt", "Titlecase_Letter", ""},
-      {"Lm", "Modifier_Letter", ""},
-      {"Lo", "Other_Letter", ""},
-      {"M", "Mark", "Combining_Mark"},
-      {"Mn", "Nonspacing_Mark", ""},
-      {"Mc", "Spacing_Mark", ""},
-      {"Me", "Enclosing_Mark", ""},
-      {"N", "Number", ""},
-      {"Nd", "Decimal_Number", "digit"},
-      {"Nl", "Letter_Number", ""},
-      {"No", "Other_Number", ""},
-      {"P", "Punctuation", "punct"},
-      {"Pc", "Connector_Punctuation", ""},
-      {"Pd", "Dash_Punctuation", ""},
-      {"Ps", "Open_Punctuation", ""},
-      {"Pe", "Close_Punctuation", ""},
-      {"Pi", "Initial_Punctuation", ""},
-      {"Pf", "Final_Punctuation", ""},
-      {"Po", "Other_Punctuation", ""},
-      {"S", "Symbol", ""},
-      {"Sm", "Math_Symbol", ""},
-      {"Sc", "Currency_Symbol", ""},
-      {"Sk", "Modifier_Symbol", ""},
-      {"So", "Other_Symbol", ""},
-      {"Z", "Separator", ""},
-      {"Zs", "Space_Separator", ""},
-      {"Zl", "Line_Separator", ""},
-      {"Zp", "Paragraph_Separator", ""},
-      {"C", "Other", ""},
-      {"Cc", "Control", "cntrl"},
-      {"Cf", "Format", ""},
-      {"Cs", "Surrogate", ""},
-      {"Co", "Private_Use", ""},
-      {"Cn", "Unassigned", ""},
-  }};
-  for (const Category& category : kCategories) {
-    if (name == category.short_name || name == category.long_name ||
-        (!category.alias.empty() && name == category.alias)) {
-      return category.short_name == "LC" ? std::string_view("L&") : category.short_name;
-    }
-  }
-  return std::nullopt;
-}
-
-// A binary property, by its exact name: the language takes no loose spellings.
-[[nodiscard]] bool is_binary_property(const std::string& name) {
-  const UProperty property = u_getPropertyEnum(name.c_str());
-  if (property < UCHAR_BINARY_START || property >= UCHAR_BINARY_LIMIT) {
-    return false;
-  }
-  const char* exact = u_getPropertyName(property, U_LONG_PROPERTY_NAME);
-  const char* short_name = u_getPropertyName(property, U_SHORT_PROPERTY_NAME);
-  return (exact != nullptr && name == exact) || (short_name != nullptr && name == short_name);
 }
 
 // A set of code points, written either as the inside of a PCRE2 class ("items") or as a PCRE2 expression
@@ -621,8 +553,7 @@ class Parser {
     }
   }
 
-  // "{Name}" or "{Name=Value}" of \p or \P. PCRE2 knows general categories, scripts, script extensions
-  // and binary properties under the same names; properties of strings are refused.
+  // "{Name}" or "{Name=Value}" of \p or \P; properties of strings are refused.
   Result<CodePointSet> property(bool negated) {
     if (!eat(U'{')) {
       return fail("invalid property name");
@@ -642,62 +573,23 @@ class Parser {
       ++pos_;
     }
     ++pos_;
-    std::string expression;
-    if (target == &value) {
-      if (name == "General_Category" || name == "gc") {
-        const std::optional<std::string_view> category = general_category(value);
-        if (!category) {
-          return fail("invalid property value");
-        }
-        expression = *category;
-      } else if ((name == "Script" || name == "sc" || name == "Script_Extensions" || name == "scx") &&
-                 !value.empty() && value.front() >= 'A' && value.front() <= 'Z') {
-        expression = (name.starts_with("Script_") || name == "scx" ? "scx:" : "sc:") + value;
-      } else {
-        return fail("invalid property name");
-      }
-    } else if (const std::optional<std::string_view> category = general_category(name)) {
-      expression = *category;
-    } else if (name == "Assigned") {
-      // PCRE2 has no name for it: the complement of the unassigned code points.
-      expression = "Cn";
-      negated = !negated;
-    } else if (name == "Any" || name == "ASCII" || is_binary_property(name)) {
-      expression = name;
-    } else {
-      // Script names stand alone in PCRE2, not in the language.
+    const std::optional<UnicodeProperty> property = resolve_unicode_property(name, value, target == &value);
+    if (!property) {
       return fail("invalid property name");
     }
-    if (ignore_case_) {
-      return case_closed_property(expression, negated);
+    const bool complement = negated != property->complement;
+    if (!ignore_case_) {
+      return CodePointSet::of_items(std::string(complement ? "\\P{" : "\\p{") + property->pcre2_name + "}");
     }
-    return CodePointSet::of_items(std::string(negated ? "\\P{" : "\\p{") + expression + "}");
-  }
-
-  // Ignoring case, a property stands for every code point whose case variants have it (and \P for the
-  // rest); PCRE2 would match \p{Lu} against upper-case letters only. So the set is spelled out.
-  Result<CodePointSet> case_closed_property(std::string_view expression, bool negated) {
-    std::string icu_name(expression);
-    if (icu_name == "L&") {
-      icu_name = "LC";
-    } else if (const std::size_t colon = icu_name.find(':'); colon != std::string::npos) {
-      icu_name[colon] = '=';
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeSet set(icu::UnicodeString::fromUTF8("[\\p{" + icu_name + "}]"), status);
-    if (U_FAILURE(status)) {
+    // Ignoring case, a property stands for every code point whose case variants have it (and \P for the
+    // rest); PCRE2 would match \p{Lu} against upper-case letters only. So the set is spelled out.
+    const std::optional<std::vector<std::pair<char32_t, char32_t>>> ranges =
+        case_closed_property_ranges(*property, complement);
+    if (!ranges) {
       return fail("invalid property name");
     }
-    set.closeOver(USET_CASE_INSENSITIVE);
-    set.removeAllStrings();
-    if (negated) {
-      set.complement();
-    }
-    set.remove(0xD800, 0xDFFF);
     std::string items;
-    for (int32_t i = 0; i < set.getRangeCount(); ++i) {
-      const auto first = static_cast<char32_t>(set.getRangeStart(i));
-      const auto last = static_cast<char32_t>(set.getRangeEnd(i));
+    for (const auto& [first, last] : *ranges) {
       items += hex_code_point(first);
       if (last != first) {
         items += "-" + hex_code_point(last);
