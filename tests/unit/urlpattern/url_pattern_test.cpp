@@ -244,7 +244,7 @@ TEST(UrlPatternMatcher, RegexpGroupsFollowTheLanguage) {
       // Past the minimum, an empty iteration does not count either: the last non-empty one stays.
       {"pathname", "/((?:(?<i>a*))+-\\k<i>)", "https://x/aa-aa", Outcome::match, "aa-aa"},
       {"pathname", "/((?:(?<i>a*))*-\\k<i>)", "https://x/aa-aa", Outcome::match, "aa-aa"},
-      {"pathname", "/((?:(?<i>a?" "?))+-\\k<i>)", "https://x/aa-a", Outcome::match, "aa-a"},
+      {"pathname", "/((?:(?<i>a?\?))+-\\k<i>)", "https://x/aa-a", Outcome::match, "aa-a"},
       // Valid in other modes, errors in this one.
       {"pathname", "/(])", "https://x/", Outcome::refused, {}},
       {"pathname", "/(\\-)", "https://x/-", Outcome::refused, {}},
