@@ -65,6 +65,25 @@ constexpr std::string_view kAnyMatcher = "[\\x{0}-\\x{10ffff}]";
   return c >= 0xD800 && c <= 0xDFFF;
 }
 
+// A lone surrogate (written as an escape) never occurs in UTF-8 text, and PCRE2 takes none in a pattern:
+// as an atom it matches nothing, in a class it adds nothing.
+[[nodiscard]] std::string atom_code_point(char32_t c) {
+  return is_surrogate(c) ? std::string("(?!)") : hex_code_point(c);
+}
+
+[[nodiscard]] std::string class_range(char32_t first, char32_t last) {
+  if (is_surrogate(first)) {
+    first = 0xE000;
+  }
+  if (is_surrogate(last)) {
+    last = 0xD7FF;
+  }
+  if (first > last) {
+    return {};
+  }
+  return first == last ? hex_code_point(first) : hex_code_point(first) + "-" + hex_code_point(last);
+}
+
 // A set of code points, written either as the inside of a PCRE2 class ("items") or as a PCRE2 expression
 // that consumes exactly one code point ("matcher").
 struct CodePointSet {
@@ -519,7 +538,7 @@ class Parser {
     if (!character) {
       return std::move(character).take_error();
     }
-    return make_node(Node::Kind::one_code_point, hex_code_point(character.value()));
+    return make_node(Node::Kind::one_code_point, atom_code_point(character.value()));
   }
 
   // \d \D \s \S \w \W \p{..} \P{..} after the "\"; nothing when the escape is another one.
@@ -636,9 +655,6 @@ class Parser {
       }
       case U'u': {
         Result<char32_t> value = unicode_escape();
-        if (value && is_surrogate(value.value())) {
-          return fail("a lone surrogate cannot be matched");
-        }
         return value;
       }
       default:
@@ -751,7 +767,7 @@ class Parser {
       return std::move(first).take_error();
     }
     if (!(range_allowed && at(U'-') && peek(1) != U'-')) {
-      return CodePointSet::of_items(hex_code_point(first.value()));
+      return CodePointSet::of_items(class_range(first.value(), first.value()));
     }
     ++pos_;
     Result<char32_t> last = class_character();
@@ -761,7 +777,7 @@ class Parser {
     if (last.value() < first.value()) {
       return fail("range out of order in character class");
     }
-    return CodePointSet::of_items(hex_code_point(first.value()) + "-" + hex_code_point(last.value()));
+    return CodePointSet::of_items(class_range(first.value(), last.value()));
   }
 
   Result<char32_t> class_character() {
@@ -814,7 +830,7 @@ class Parser {
       } else {
         ++pos_;
       }
-      items += hex_code_point(c);
+      items += class_range(c, c);
       ++length;
     }
     return CodePointSet::of_items(std::move(items));

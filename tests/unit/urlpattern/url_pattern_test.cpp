@@ -256,14 +256,16 @@ TEST(UrlPatternMatcher, RegexpGroupsFollowTheLanguage) {
       {"pathname", "/(\\c1)", "https://x/a", Outcome::refused, {}},
       {"pathname", "/(\\2)", "https://x/a", Outcome::refused, {}},
       {"pathname", "/(\\55555555555555555555})", "https://x/a", Outcome::refused, {}},
-      {"pathname", "/(a{0,99999999999999999999})", "https://x/a", Outcome::refused, {}},
       {"pathname", "/(\\k<y>)", "https://x/a", Outcome::refused, {}},
       {"pathname", "/(\\p{letter})", "https://x/a", Outcome::refused, {}},
       {"pathname", "/(\\m)", "https://x/a", Outcome::refused, {}},
+      // Lone surrogates never occur in a component's text.
+      {"pathname", "/(a\\uD800?)", "https://x/a", Outcome::match, "a"},
+      {"pathname", "/([\\uD800-\\uDFFFa])", "https://x/a", Outcome::match, "a"},
       // Expressible in the language, not in the engine: refused rather than matched otherwise.
       {"pathname", "/((?<=a+)b)", "https://x/ab", Outcome::refused, {}},
       {"pathname", "/([\\q{ab}])", "https://x/ab", Outcome::refused, {}},
-      {"pathname", "/(\\uD800)", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/(a{0,99999999999999999999})", "https://x/a", Outcome::refused, {}},
   };
   for (const Case& c : cases) {
     UrlPatternInit init;
