@@ -10,6 +10,14 @@ namespace {
   return make_error("invalid URL pattern: bad " + std::string(component) + " \"" + std::string(value) + "\"");
 }
 
+// Components are canonicalised as parts of a special URL: "\" separates path segments and "'" in a query
+// is percent-encoded, as in the URLs they are matched against.
+[[nodiscard]] WebUrl dummy_url() {
+  WebUrl url;
+  url.set_scheme_verbatim("https");
+  return url;
+}
+
 [[nodiscard]] bool is_ascii_hex_digit(char32_t c) {
   return (c >= U'0' && c <= U'9') || (c >= U'a' && c <= U'f') || (c >= U'A' && c <= U'F');
 }
@@ -92,7 +100,7 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   // A relative pattern path is parsed behind "/-" so the parser keeps its first segment as written.
   const bool leading_slash = value.front() == '/';
   const std::string modified = leading_slash ? std::string(value) : "/-" + std::string(value);
-  WebUrl url;
+  WebUrl url = dummy_url();
   if (!basic_url_parse(modified, url, nullptr, UrlParserState::path_start)) {
     return invalid("pathname", value);
   }
@@ -119,7 +127,7 @@ Result<std::string> canonicalize_search(std::string_view value) {
   if (value.empty()) {
     return std::string();
   }
-  WebUrl url;
+  WebUrl url = dummy_url();
   url.set_query_verbatim("");
   if (!basic_url_parse(value, url, nullptr, UrlParserState::query)) {
     return invalid("search", value);

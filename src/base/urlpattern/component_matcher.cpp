@@ -2,7 +2,10 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
+
+#include "base/urlpattern/ecmascript_regexp.hpp"
 
 namespace lintavel::urlpattern {
 
@@ -83,60 +86,105 @@ namespace {
   return pos;
 }
 
-// Regexp groups are written for the standard's Unicode sets mode; std::regex reads an older dialect.
-// What the two would read differently is refused rather than matched with another meaning: a letter
-// escape that names no escape (an error in that mode, the letter itself for std::regex) and the set
-// operations of classes (nested classes, "--", "&&").
-[[nodiscard]] std::optional<std::string> regexp_dialect_problem(std::string_view source) {
-  constexpr std::string_view kEscapeLetters = "fnrtvcdDsSwWbBxukpPq";
-  bool in_class = false;
-  bool in_bounds = false;
-  std::size_t digits = 0;
-  for (std::size_t i = 0; i < source.size(); ++i) {
-    const char c = source[i];
-    // std::regex reads repetition bounds ("{n,m}") into a long without an overflow check.
-    if (!in_class && (c == '{' || c == '}')) {
-      in_bounds = c == '{';
-    }
-    digits = (in_bounds && c >= '0' && c <= '9') ? digits + 1 : 0;
-    if (digits > 9) {
-      return "repetition bound too large";
-    }
-    if (c == '\\' && i + 1 < source.size()) {
-      const char escaped = source[i + 1];
-      const bool letter = (escaped >= 'a' && escaped <= 'z') || (escaped >= 'A' && escaped <= 'Z');
-      if (letter && kEscapeLetters.find(escaped) == std::string_view::npos) {
-        return "unknown escape";
-      }
-      ++i;
-      continue;
-    }
-    if (!in_class) {
-      in_class = c == '[';
-      continue;
-    }
-    if (c == ']') {
-      in_class = false;
-    } else if (c == '[' || source.substr(i, 2) == "--" || source.substr(i, 2) == "&&") {
-      return "class set operations are not supported";
+// A set of bits, on the stack while it fits in `InlineWords` words.
+template <std::size_t InlineWords>
+class Bits {
+ public:
+  explicit Bits(std::size_t count) {
+    const std::size_t words = (count + 63) / 64;
+    if (words <= InlineWords) {
+      std::fill_n(inline_.begin(), words, 0);
+      words_ = inline_.data();
+    } else {
+      heap_.assign(words, 0);
+      words_ = heap_.data();
     }
   }
-  return std::nullopt;
-}
+  Bits(const Bits&) = delete;
+  Bits& operator=(const Bits&) = delete;
+
+  [[nodiscard]] bool test(std::size_t bit) const { return ((words_[bit / 64] >> (bit % 64)) & 1U) != 0; }
+  void set(std::size_t bit) { words_[bit / 64] |= std::uint64_t{1} << (bit % 64); }
+
+ private:
+  std::array<std::uint64_t, InlineWords> inline_;
+  std::vector<std::uint64_t> heap_;
+  std::uint64_t* words_ = nullptr;
+};
+
+// A stack of trivially copyable values, on the stack while it holds at most `N`.
+template <typename T, std::size_t N>
+class SmallStack {
+ public:
+  SmallStack() = default;
+  SmallStack(const SmallStack&) = delete;
+  SmallStack& operator=(const SmallStack&) = delete;
+
+  void push(const T& value) {
+    if (size_ < N) {
+      inline_[size_] = value;
+    } else {
+      if (size_ == N) {
+        heap_.assign(inline_.begin(), inline_.end());
+      }
+      heap_.push_back(value);
+    }
+    ++size_;
+  }
+  void pop() {
+    --size_;
+    if (size_ >= N) {
+      heap_.pop_back();
+    }
+  }
+  [[nodiscard]] T& operator[](std::size_t i) { return size_ > N ? heap_[i] : inline_[i]; }
+  [[nodiscard]] T& back() { return (*this)[size_ - 1]; }
+  [[nodiscard]] std::size_t size() const { return size_; }
+  [[nodiscard]] bool empty() const { return size_ == 0; }
+
+ private:
+  std::array<T, N> inline_{};
+  std::vector<T> heap_;
+  std::size_t size_ = 0;
+};
 
 }  // namespace
 
 // One matching attempt. Mirrors the backtracking order of the regular expression the part list stands
-// for, so groups capture what that expression would capture.
+// for, so groups capture what that expression would capture. Whether the steps from `index` on match from
+// `pos` depends on nothing else, so a pair that failed once is not explored again: the attempt takes
+// polynomial steps however many wildcards follow each other.
 class ComponentMatcher::Run {
  public:
   Run(const ComponentMatcher& matcher, std::string_view input, GroupSpan* groups)
-      : matcher_(matcher), input_(input), groups_(groups) {}
+      : matcher_(matcher),
+        input_(input),
+        groups_(groups),
+        failed_(matcher.steps_.size() * (input.size() + 1)) {}
 
   bool from(std::size_t index, std::size_t pos) {
     if (index == matcher_.steps_.size()) {
       return pos == input_.size();
     }
+    const std::size_t pair = index * (input_.size() + 1) + pos;
+    if (failed_.test(pair)) {
+      return false;
+    }
+    if (step_from(index, pos)) {
+      return true;
+    }
+    failed_.set(pair);
+    return false;
+  }
+
+ private:
+  // Memo tables up to this many bits (steps times positions) stay on the stack.
+  static constexpr std::size_t kInlineMemoWords = 64;
+  static constexpr std::size_t kInlineVisitedWords = 4;
+  static constexpr std::size_t kInlineFrames = 16;
+  static constexpr std::size_t kInlineEnds = 32;
+
+  bool step_from(std::size_t index, std::size_t pos) {
     const Step& step = matcher_.steps_[index];
     if (step.kind == Kind::fixed_text) {
       return fixed_text(step, index, pos);
@@ -158,13 +206,22 @@ class ComponentMatcher::Run {
           return (step.modifier == PartModifier::none || end > pos) && then(pos, end, end);
         });
       } else {
-        // "((?:R)*)" or "((?:R)+)": only the end of the run matters for the group.
-        std::vector<bool> visited(input_.size() + 1, false);
-        const auto emit = [&](std::size_t end) { return then(pos, end, end); };
-        if (step.modifier == PartModifier::one_or_more) {
-          found = inner(step.kind, pos, [&](std::size_t end) { return repeat(step, end, visited, emit); });
-        } else {
-          found = repeat(step, pos, visited, emit);
+        // "((?:R)*)" or "((?:R)+)": a run reaches every code point boundary up to where R stops (the first
+        // line terminator or delimiter), and the expression tries them from the furthest back to `pos`.
+        // Only the end matters for the group. A "+" of segments takes at least one code point.
+        const std::size_t limit = run_limit(step.kind, pos);
+        const bool empty_allowed =
+            !(step.modifier == PartModifier::one_or_more && step.kind == Kind::segment_wildcard);
+        if (limit > pos || empty_allowed) {
+          for (std::size_t end = limit;; end = previous_position(input_, end)) {
+            if ((end > pos || empty_allowed) && then(pos, end, end)) {
+              found = true;
+              break;
+            }
+            if (end <= pos) {
+              break;
+            }
+          }
         }
       }
     } else {
@@ -178,7 +235,7 @@ class ComponentMatcher::Run {
           });
         } else {
           // "(?:P((?:R)(?:SP(?:R))*)S)" with "?" after it for zero or more.
-          std::vector<bool> visited(input_.size() + 1, false);
+          Bits<kInlineVisitedWords> visited(input_.size() + 1);
           const auto emit = [&](std::size_t end) {
             const std::optional<std::size_t> after = literal(end, step.suffix);
             return after && then(*start, end, *after);
@@ -197,7 +254,19 @@ class ComponentMatcher::Run {
     return false;
   }
 
- private:
+  // Where a run of wildcards of `kind` from `pos` has to stop.
+  [[nodiscard]] std::size_t run_limit(Kind kind, std::size_t pos) const {
+    const std::string_view delimiter = matcher_.delimiter_;
+    while (pos < input_.size()) {
+      if (kind == Kind::full_wildcard ? is_line_terminator_at(input_, pos)
+                                      : !delimiter.empty() && input_.substr(pos).starts_with(delimiter)) {
+        break;
+      }
+      pos = next_position(input_, pos);
+    }
+    return pos;
+  }
+
   std::optional<std::size_t> literal(std::size_t pos, std::string_view text) const {
     return match_literal(input_, pos, text, matcher_.ignore_case_);
   }
@@ -218,13 +287,14 @@ class ComponentMatcher::Run {
       case PartModifier::zero_or_more:
       case PartModifier::one_or_more: {
         // Greedy: every repetition the text allows, then fewer.
-        std::vector<std::size_t> ends{pos};
+        SmallStack<std::size_t, kInlineEnds> ends;
+        ends.push(pos);
         while (true) {
           const std::optional<std::size_t> end = literal(ends.back(), step.value);
           if (!end || *end == ends.back()) {
             break;
           }
-          ends.push_back(*end);
+          ends.push(*end);
         }
         const std::size_t minimum = step.modifier == PartModifier::one_or_more ? 1 : 0;
         for (std::size_t count = ends.size(); count-- > minimum;) {
@@ -297,23 +367,23 @@ class ComponentMatcher::Run {
   // explored yields nothing new, so it is not explored again. Depth-first on a stack of our own: a path
   // of many segments must not exhaust the thread's stack.
   template <typename Emit>
-  bool repeat(const Step& step, std::size_t pos, std::vector<bool>& visited, const Emit& emit) const {
+  bool repeat(const Step& step, std::size_t pos, Bits<kInlineVisitedWords>& visited, const Emit& emit) const {
     struct Frame {
-      std::size_t pos;
+      std::size_t pos = 0;
       std::optional<Ends> ends;
     };
-    std::vector<Frame> stack;
-    stack.push_back(Frame{pos, std::nullopt});
+    SmallStack<Frame, kInlineFrames> stack;
+    stack.push(Frame{pos, std::nullopt});
     bool entered = false;
     while (!stack.empty()) {
       Frame& frame = stack.back();
       if (!entered) {
-        if (visited[frame.pos]) {
-          stack.pop_back();
+        if (visited.test(frame.pos)) {
+          stack.pop();
           entered = true;
           continue;
         }
-        visited[frame.pos] = true;
+        visited.set(frame.pos);
         if (const std::optional<std::size_t> after_suffix = literal(frame.pos, step.suffix)) {
           if (const std::optional<std::size_t> after_prefix = literal(*after_suffix, step.prefix)) {
             frame.ends.emplace(input_, matcher_.delimiter_, step.kind, *after_prefix);
@@ -324,7 +394,7 @@ class ComponentMatcher::Run {
       if (frame.ends) {
         if (const std::optional<std::size_t> end = frame.ends->next()) {
           if (*end > frame.pos) {
-            stack.push_back(Frame{*end, std::nullopt});
+            stack.push(Frame{*end, std::nullopt});
             entered = false;
           }
           continue;
@@ -333,7 +403,7 @@ class ComponentMatcher::Run {
       if (emit(frame.pos)) {
         return true;
       }
-      stack.pop_back();
+      stack.pop();
     }
     return false;
   }
@@ -341,6 +411,7 @@ class ComponentMatcher::Run {
   const ComponentMatcher& matcher_;
   std::string_view input_;
   GroupSpan* groups_;
+  Bits<kInlineMemoWords> failed_;
 };
 
 Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& parts,
@@ -349,27 +420,25 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
   matcher.delimiter_ = options.delimiter;
   matcher.ignore_case_ = options.ignore_case;
   bool has_regexp = false;
+  std::size_t expression_group = 0;
   for (const Part& part : parts) {
-    if (part.type == PartType::regexp) {
-      if (const std::optional<std::string> problem = regexp_dialect_problem(part.value)) {
-        return make_error("invalid URL pattern: regular expression \"" + part.value + "\": " + *problem);
-      }
-      has_regexp = true;
+    if (part.type == PartType::fixed_text) {
+      continue;
     }
-    if (part.type != PartType::fixed_text) {
-      ++matcher.group_count_;
+    ++matcher.group_count_;
+    matcher.regexp_groups_.push_back(expression_group++);
+    if (part.type == PartType::regexp) {
+      has_regexp = true;
+      expression_group += count_capturing_groups(part.value);
     }
   }
   if (has_regexp) {
-    auto flags = std::regex::ECMAScript;
-    if (options.ignore_case) {
-      flags |= std::regex::icase;
+    Result<RegexpMatcher> regexp =
+        RegexpMatcher::compile(generate_regexp_source(parts, options), options.ignore_case);
+    if (!regexp) {
+      return make_error("invalid URL pattern: " + regexp.error());
     }
-    try {
-      matcher.regexp_ = std::make_shared<const std::regex>(generate_regexp_source(parts, options), flags);
-    } catch (const std::regex_error& error) {
-      return make_error(std::string("invalid URL pattern: bad regular expression: ") + error.what());
-    }
+    matcher.regexp_ = std::move(regexp).value();
     return matcher;
   }
   std::size_t group = 0;
@@ -410,31 +479,16 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
 }
 
 bool ComponentMatcher::match(std::string_view input, std::vector<GroupSpan>* groups) const {
-  if (regexp_ != nullptr) {
-    // std::regex recurses once per character and a few tens of kilobytes exhaust a thread's stack; longer
-    // texts never match a component with regexp groups rather than crash on what a page hands over.
-    if (input.size() > kRegexpInputLimit) {
-      return false;
-    }
-    std::match_results<std::string_view::const_iterator> match;
-    bool matched = false;
-    try {
-      matched = std::regex_match(input.begin(), input.end(), match, *regexp_);
-    } catch (const std::regex_error&) {
-      // Too complex for std::regex: count it as no match rather than admit anything.
-      matched = false;
-    }
-    if (!matched) {
+  if (regexp_) {
+    std::vector<GroupSpan> all;
+    // A match stopped by the cost limit admits nothing.
+    if (regexp_->match(input, groups != nullptr ? &all : nullptr).value_or(false) != true) {
       return false;
     }
     if (groups != nullptr) {
       groups->assign(group_count_, GroupSpan{});
-      for (std::size_t i = 0; i < group_count_ && i + 1 < match.size(); ++i) {
-        const auto& sub = match[i + 1];
-        if (sub.matched) {
-          (*groups)[i] = GroupSpan{static_cast<std::size_t>(sub.first - input.begin()),
-                                   static_cast<std::size_t>(sub.second - input.begin()), true};
-        }
+      for (std::size_t i = 0; i < group_count_; ++i) {
+        (*groups)[i] = all[regexp_groups_[i]];
       }
     }
     return true;

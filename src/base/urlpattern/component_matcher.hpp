@@ -1,17 +1,17 @@
-// One URL Pattern component compiled for matching: fixed text and wildcards by a small matcher of our own,
-// components with custom regexp groups by std::regex.
+// One URL Pattern component compiled for matching: fixed text and wildcards by a small matcher of our own
+// (polynomial steps, no heap for ordinary sizes), components with custom regexp groups by PCRE2.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/result.hpp"
 #include "base/urlpattern/pattern_parser.hpp"
+#include "base/urlpattern/regexp_matcher.hpp"
 
 namespace lintavel::urlpattern {
 
@@ -24,9 +24,6 @@ struct GroupSpan {
 
 class ComponentMatcher {
  public:
-  // The longest text a component with custom regexp groups is matched against; longer ones do not match.
-  static constexpr std::size_t kRegexpInputLimit = 4096;
-
   // Compiles a part list; fails when a custom regexp group is not a valid regular expression.
   [[nodiscard]] static Result<ComponentMatcher> compile(const std::vector<Part>& parts,
                                                         const PatternOptions& options);
@@ -35,7 +32,7 @@ class ComponentMatcher {
   [[nodiscard]] bool match(std::string_view input, std::vector<GroupSpan>* groups) const;
 
   [[nodiscard]] std::size_t group_count() const noexcept { return group_count_; }
-  [[nodiscard]] bool uses_regexp() const noexcept { return regexp_ != nullptr; }
+  [[nodiscard]] bool uses_regexp() const noexcept { return regexp_.has_value(); }
 
  private:
   enum class Kind : std::uint8_t { fixed_text, segment_wildcard, full_wildcard };
@@ -57,7 +54,9 @@ class ComponentMatcher {
   bool all_fixed_ = false;
   bool lone_full_wildcard_ = false;
   std::string fixed_text_;
-  std::shared_ptr<const std::regex> regexp_;
+  std::optional<RegexpMatcher> regexp_;
+  // The expression's group of each part group (custom regexps may hold named groups of their own).
+  std::vector<std::size_t> regexp_groups_;
 };
 
 }  // namespace lintavel::urlpattern

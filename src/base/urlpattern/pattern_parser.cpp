@@ -356,9 +356,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, const Patter
 }
 
 std::string generate_regexp_source(const std::vector<Part>& parts, const PatternOptions& options) {
-  // std::regex has no "[^]", so an empty delimiter becomes a class that takes every character.
-  const std::string segment =
-      options.delimiter.empty() ? std::string("[\\s\\S]+?") : segment_wildcard_regexp(options);
+  const std::string segment = segment_wildcard_regexp(options);
   std::string result = "^";
   for (const Part& part : parts) {
     const std::string_view modifier = modifier_to_string(part.modifier);

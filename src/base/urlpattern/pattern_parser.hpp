@@ -47,7 +47,7 @@ using EncodingCallback = std::function<Result<std::string>(std::string_view)>;
 [[nodiscard]] std::string generate_pattern_string(const std::vector<Part>& parts,
                                                   const PatternOptions& options);
 
-// The regular expression a part list stands for, anchored, in the ECMAScript dialect of std::regex.
+// The regular expression a part list stands for, anchored, in the language's Unicode sets mode.
 [[nodiscard]] std::string generate_regexp_source(const std::vector<Part>& parts,
                                                  const PatternOptions& options);
 

@@ -1,16 +1,19 @@
 // Fuzzes URL patterns: constructor strings and path patterns must compile or fail cleanly, and the own
-// matcher must agree with the regular expression its part list stands for.
+// matcher must agree with the regular-expression engine running the expression its part list stands for.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/glob/glob.hpp"
+#include "base/urlpattern/canonicalize.hpp"
 #include "base/urlpattern/component_matcher.hpp"
 #include "base/urlpattern/pattern_parser.hpp"
+#include "base/urlpattern/regexp_matcher.hpp"
 #include "base/urlpattern/url_pattern.hpp"
+#include "base/utf8/utf8.hpp"
 
 namespace {
 
@@ -24,18 +27,15 @@ lintavel::Result<std::string> keep(std::string_view value) {
   return std::string(value);
 }
 
-// Own matcher against std::regex, for short ASCII texts (std::regex recurses per character).
-void check_against_regex(std::string_view pattern, std::string_view input) {
+// Own matcher against the expression engine, for short texts (the engine's cost limit may stop longer ones)
+// in valid UTF-8 (the engine never matches inside an ill-formed sequence, the own matcher reads bytes).
+void check_against_regexp(std::string_view pattern, std::string_view input,
+                          const lintavel::urlpattern::PatternOptions& options) {
   using namespace lintavel::urlpattern;
-  if (pattern.size() > 24 || input.size() > 24) {
+  if (pattern.size() > 64 || input.size() > 64 ||
+      lintavel::encode_utf8(lintavel::decode_utf8(input)) != input) {
     return;
   }
-  for (unsigned char c : std::string(pattern) + std::string(input)) {
-    if (c >= 0x80U || c < 0x20U) {
-      return;
-    }
-  }
-  const PatternOptions options = pathname_pattern_options();
   const auto parts = parse_pattern_string(pattern, options, keep);
   if (!parts) {
     return;
@@ -47,24 +47,42 @@ void check_against_regex(std::string_view pattern, std::string_view input) {
   }
   const auto matcher = ComponentMatcher::compile(parts.value(), options);
   require(matcher.ok());
-  const std::regex expression(generate_regexp_source(parts.value(), options), std::regex::ECMAScript);
-  std::match_results<std::string_view::const_iterator> expected;
-  const bool expected_match = std::regex_match(input.begin(), input.end(), expected, expression);
-  std::vector<GroupSpan> groups;
-  require(matcher->match(input, &groups) == expected_match);
+  const auto expression = RegexpMatcher::compile(generate_regexp_source(parts.value(), options), false);
+  require(expression.ok());
+  std::vector<GroupSpan> expected;
+  const std::optional<bool> expected_match = expression->match(input, &expected);
   if (!expected_match) {
     return;
   }
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    const auto& sub = expected[g + 1];
-    // ECMAScript skips an optional iteration that matches nothing; std::regex captures it as empty.
-    if (sub.matched && sub.length() == 0 && !groups[g].matched) {
-      continue;
-    }
-    require(groups[g].matched == sub.matched);
-    require(!sub.matched || std::string_view(sub.first, sub.second) ==
-                                input.substr(groups[g].begin, groups[g].end - groups[g].begin));
+  std::vector<GroupSpan> groups;
+  require(matcher->match(input, &groups) == *expected_match);
+  if (!*expected_match) {
+    return;
   }
+  require(groups.size() == expected.size());
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    require(groups[g].matched == expected[g].matched);
+    require(!groups[g].matched || (groups[g].begin == expected[g].begin && groups[g].end == expected[g].end));
+  }
+}
+
+// Whether the path of a constructor string has a fixed text that canonicalises to nothing ("x/.." does).
+bool leaves_empty_fixed_text(std::string_view pattern) {
+  using namespace lintavel::urlpattern;
+  const auto init = lintavel::parse_url_pattern_constructor_string(pattern);
+  if (!init || !init->pathname) {
+    return false;
+  }
+  const auto parts = parse_pattern_string(*init->pathname, pathname_pattern_options(), canonicalize_pathname);
+  if (!parts) {
+    return false;
+  }
+  for (const Part& part : parts.value()) {
+    if (part.type == PartType::fixed_text && part.value.empty()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -81,8 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       compiled.ok()) {
     (void)compiled->exec(std::string(input));
     // A normalised pattern string compiles again to itself (unless the URL parser dropped tabs or
-    // newlines, which can leave an empty group behind).
-    if (pattern.find_first_of("\t\n\r") != std::string_view::npos) {
+    // newlines, or dot segments took a whole fixed text away: the empty text leaves a group or a
+    // modifier next to what it separated).
+    if (pattern.find_first_of("\t\n\r") != std::string_view::npos || leaves_empty_fixed_text(pattern)) {
       return 0;
     }
     lintavel::UrlPatternInit init;
@@ -96,6 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto glob = lintavel::compile_glob_pattern(pattern); glob.ok()) {
     (void)glob->matches(input);
   }
-  check_against_regex(pattern, input);
+  // The pattern line as an expression on its own: translated and run, or refused, never crashing.
+  for (const bool ignore_case : {false, true}) {
+    if (const auto expression = lintavel::urlpattern::RegexpMatcher::compile(pattern, ignore_case);
+        expression.ok()) {
+      std::vector<lintavel::urlpattern::GroupSpan> groups;
+      (void)expression->match(input, &groups);
+    }
+  }
+  for (const auto& options :
+       {lintavel::urlpattern::pathname_pattern_options(), lintavel::urlpattern::hostname_pattern_options(),
+        lintavel::urlpattern::default_pattern_options()}) {
+    check_against_regexp(pattern, input, options);
+  }
   return 0;
 }

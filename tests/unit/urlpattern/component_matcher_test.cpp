@@ -1,13 +1,13 @@
-// The own matcher against std::regex running the regular expression the same part list stands for.
+// The own matcher against the regular-expression engine running the expression the same part list stands for.
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "base/urlpattern/component_matcher.hpp"
 #include "base/urlpattern/pattern_parser.hpp"
+#include "base/urlpattern/regexp_matcher.hpp"
 
 namespace lintavel::urlpattern {
 namespace {
@@ -65,11 +65,15 @@ TEST(ComponentMatcher, AgreesWithTheRegularExpressionOfItsParts) {
       const Result<ComponentMatcher> matcher = ComponentMatcher::compile(own_parts, options);
       ASSERT_TRUE(matcher.ok()) << text;
       ASSERT_FALSE(matcher->uses_regexp());
-      const std::regex expression(generate_regexp_source(own_parts, options), std::regex::ECMAScript);
+      const Result<RegexpMatcher> expression =
+          RegexpMatcher::compile(generate_regexp_source(own_parts, options), false);
+      ASSERT_TRUE(expression.ok()) << text << ": " << expression.error();
       for (int i = 0; i < 12; ++i) {
         const std::string input = random_input(random);
-        std::smatch expected;
-        const bool expected_match = std::regex_match(input, expected, expression);
+        std::vector<GroupSpan> expected;
+        const std::optional<bool> expected_result = expression->match(input, &expected);
+        ASSERT_TRUE(expected_result.has_value());
+        const bool expected_match = *expected_result;
         std::vector<GroupSpan> groups;
         const bool actual_match = matcher->match(input, &groups);
         ASSERT_EQ(actual_match, expected_match)
@@ -78,17 +82,12 @@ TEST(ComponentMatcher, AgreesWithTheRegularExpressionOfItsParts) {
         if (!expected_match) {
           continue;
         }
-        ASSERT_EQ(groups.size() + 1, expected.size()) << text;
+        ASSERT_EQ(groups.size(), expected.size()) << text;
         for (std::size_t g = 0; g < groups.size(); ++g) {
-          const auto& sub = expected[g + 1];
-          // ECMAScript refuses an optional iteration that matches nothing, so "(.*)?" leaves its group
-          // undefined where std::regex reports an empty capture.
-          if (sub.matched && sub.length() == 0 && !groups[g].matched) {
-            continue;
-          }
-          ASSERT_EQ(groups[g].matched, sub.matched) << text << " \"" << input << "\" group " << g;
-          if (sub.matched) {
-            EXPECT_EQ(input.substr(groups[g].begin, groups[g].end - groups[g].begin), sub.str())
+          ASSERT_EQ(groups[g].matched, expected[g].matched) << text << " \"" << input << "\" group " << g;
+          if (expected[g].matched) {
+            EXPECT_EQ(input.substr(groups[g].begin, groups[g].end - groups[g].begin),
+                      input.substr(expected[g].begin, expected[g].end - expected[g].begin))
                 << "pattern " << text << " input \"" << input << "\" group " << g << " delimiter \""
                 << options.delimiter << "\"";
           }

@@ -265,17 +265,6 @@ std::optional<std::string> run_entry(const json& entry) {
   return std::nullopt;
 }
 
-// Regular-expression features that std::regex (ECMAScript, no "v" flag) does not have.
-bool uses_unsupported_regexp_feature(const json& entry) {
-  const std::string text = entry["pattern"].dump();
-  for (const char* feature : {"(?<", "--", "&&", "\\\\p{", "\\\\P{", "\\\\k<", "(?R)", "\\\\m", "\\\\H"}) {
-    if (text.find(feature) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // Absolute http and https constructor strings without regexp groups: the shape of this system's patterns.
 bool is_origin_pattern_case(const json& entry) {
   const json& args = entry["pattern"];
@@ -291,7 +280,6 @@ TEST(UrlPatternConformance, WebPlatformTestData) {
   std::size_t passed = 0;
   std::size_t origin_cases = 0;
   std::vector<std::string> failed;
-  std::vector<std::string> unsupported;
   for (const json& entry : data) {
     const std::optional<std::string> difference = run_entry(entry);
     const bool origin_case = is_origin_pattern_case(entry);
@@ -302,19 +290,10 @@ TEST(UrlPatternConformance, WebPlatformTestData) {
     }
     const std::string line =
         entry["pattern"].dump() + " " + entry.value("inputs", json::array()).dump() + ": " + *difference;
-    if (!origin_case && uses_unsupported_regexp_feature(entry)) {
-      unsupported.push_back(line);
-    } else {
-      failed.push_back(line);
-    }
+    failed.push_back(line);
   }
   std::cout << "URL Pattern conformance: " << data.size() << " cases, " << passed << " passed, "
-            << failed.size() << " failed, " << unsupported.size()
-            << " not supported (regexp features of std::regex's dialect); " << origin_cases
-            << " absolute http(s) cases\n";
-  for (const std::string& line : unsupported) {
-    std::cout << "  not supported: " << line << "\n";
-  }
+            << failed.size() << " failed; " << origin_cases << " absolute http(s) cases\n";
   for (const std::string& line : failed) {
     ADD_FAILURE() << line;
   }

@@ -1,7 +1,10 @@
 // The page-origin patterns of the access policy, and matcher behaviour the shared data leaves thin.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/url/web_url.hpp"
@@ -105,6 +108,37 @@ TEST(CompileUrlPattern, RefusesWhatIsNoAbsolutePattern) {
   }
 }
 
+// Path and query patterns are canonicalised as a special URL's are, like the URLs they are tested against.
+TEST(CompileUrlPattern, PathAndQueryCanonicalisedAsInASpecialUrl) {
+  struct Case {
+    const char* pattern;
+    const char* pathname;
+    const char* search;
+    const char* url;
+  };
+  const std::vector<Case> cases = {
+      {"https://x/a\\\\b", "/a/b", "*", "https://x/a/b"},
+      {"https://x/a\\\\b", "/a/b", "*", "https://x/a\\b"},
+      {"https://x/?a'b", "/", "a%27b", "https://x/?a'b"},
+      {"https://x/?a%27b", "/", "a%27b", "https://x/?a'b"},
+      {"https://x/a b?c d", "/a%20b", "c%20d", "https://x/a b?c d"},
+  };
+  for (const Case& c : cases) {
+    const Result<UrlPattern> pattern = make_url_pattern(std::string(c.pattern));
+    ASSERT_TRUE(pattern.ok()) << c.pattern << ": " << pattern.error();
+    EXPECT_EQ(pattern->pathname(), c.pathname) << c.pattern;
+    EXPECT_EQ(pattern->search(), c.search) << c.pattern;
+    EXPECT_TRUE(pattern->test(std::string(c.url)).value()) << c.pattern << " against " << c.url;
+  }
+  UrlPatternInit init;
+  init.pathname = "/a\\\\b";
+  init.search = "a'b";
+  const Result<UrlPattern> from_init = make_url_pattern(init);
+  ASSERT_TRUE(from_init.ok());
+  EXPECT_EQ(from_init->pathname(), "/a/b");
+  EXPECT_EQ(from_init->search(), "a%27b");
+}
+
 TEST(UrlPatternMatcher, GroupsFollowTheBacktrackingOrder) {
   struct Case {
     const char* pathname;
@@ -148,7 +182,7 @@ TEST(UrlPatternMatcher, IgnoreCaseFoldsFixedTextOfPathSearchAndHash) {
   EXPECT_FALSE(pattern->test(std::string("https://x.example/strasse/7?q=1")).value());
 }
 
-TEST(UrlPatternMatcher, LongInputsNeitherExhaustTheStackNorMatchPastTheRegexpLimit) {
+TEST(UrlPatternMatcher, LongInputsNeitherExhaustTheStackNorFail) {
   std::string path;
   for (int i = 0; i < 100000; ++i) {
     path += "/ab";
@@ -163,31 +197,131 @@ TEST(UrlPatternMatcher, LongInputsNeitherExhaustTheStackNorMatchPastTheRegexpLim
   input.pathname = path + "/";
   EXPECT_FALSE(repeated->test(input).value());
 
-  init.pathname = "/:rest([ab/]+)";
+  init.pathname = "/:rest([ab\\/]+)";
   const Result<UrlPattern> regexp = make_url_pattern(init);
-  ASSERT_TRUE(regexp.ok());
-  input.pathname = path.substr(0, 3 * 1000);
-  EXPECT_TRUE(regexp->test(input).value());
+  ASSERT_TRUE(regexp.ok()) << regexp.error();
   input.pathname = path;
+  EXPECT_TRUE(regexp->test(input).value());
+  input.pathname = path + "/c";
   EXPECT_FALSE(regexp->test(input).value());
 }
 
-TEST(UrlPatternMatcher, RegexpGroupsReadOnlyWhereTheDialectsAgree) {
-  UrlPatternInit init;
-  init.pathname = "/:id(\\d+)";
-  const Result<UrlPattern> digits = make_url_pattern(init);
-  ASSERT_TRUE(digits.ok());
-  EXPECT_TRUE(digits->has_regexp_groups());
-  EXPECT_TRUE(digits->test(std::string("https://x.example/42")).value());
-  EXPECT_FALSE(digits->test(std::string("https://x.example/4a")).value());
-  init.pathname = "/(0123456789012)";
-  EXPECT_TRUE(make_url_pattern(init).ok());
-  // Read differently by std::regex than by the standard's regexp mode: refused, never matched otherwise.
-  for (const char* pathname :
-       {"/(\\m)", "/([[a-z]--a])", "/([\\w&&[a-c]])", "/([a[b]])", "/(a{99999999999999999999})"}) {
-    init.pathname = pathname;
-    EXPECT_FALSE(make_url_pattern(init).ok()) << pathname;
+// Regexp groups read as the language's RegExp with the "v" flag reads them.
+TEST(UrlPatternMatcher, RegexpGroupsFollowTheLanguage) {
+  enum class Outcome : std::uint8_t { refused, no_match, match };
+  struct Case {
+    const char* component;  // "hostname" or "pathname"
+    const char* pattern;
+    const char* url;
+    Outcome outcome;
+    std::optional<std::string> first_group;
+  };
+  const std::vector<Case> cases = {
+      {"pathname", "/:foo((?<x>a))", "https://x/a", Outcome::match, "a"},
+      {"pathname", "/((?<=\\/)a)", "https://x/a", Outcome::match, "a"},
+      {"pathname", "/((?<!\\/)a)", "https://x/a", Outcome::no_match, {}},
+      {"hostname", "([\\p{L}])", "https://a/", Outcome::match, "a"},
+      {"hostname", "(\\p{Script=Latin}+)", "https://ab/", Outcome::match, "ab"},
+      {"hostname", "(\\p{Lu})", "https://a/", Outcome::no_match, {}},
+      {"hostname", "(\\p{Letter}\\p{gc=Ll}\\p{Assigned})", "https://abc/", Outcome::match, "abc"},
+      {"hostname", "(\\p{Latin})", "https://a/", Outcome::refused, {}},
+      {"pathname", "/(\\u{61}+)", "https://x/aa", Outcome::match, "aa"},
+      {"pathname", "/(\\x61\\u0062)", "https://x/ab", Outcome::match, "ab"},
+      {"pathname", "/(a)-(\\1)", "https://x/a-a", Outcome::match, "a"},
+      {"pathname", "/(a)-(\\1)", "https://x/a-b", Outcome::no_match, {}},
+      {"pathname", "/((?<n>a)\\k<n>)", "https://x/aa", Outcome::match, "aa"},
+      {"hostname", "(\\1)a", "https://a/", Outcome::match, ""},
+      {"pathname", "/([[a-z]--[b-y]])", "https://x/z", Outcome::match, "z"},
+      {"pathname", "/([[a-z]--[b-y]])", "https://x/c", Outcome::no_match, {}},
+      {"pathname", "/([\\w&&\\d])", "https://x/7", Outcome::match, "7"},
+      {"pathname", "/([^\\d--[5]])", "https://x/5", Outcome::match, "5"},
+      {"pathname", "/([\\q{a|b}c])", "https://x/b", Outcome::match, "b"},
+      {"pathname", "/(\\cA)", "https://x/A", Outcome::no_match, {}},
+      {"pathname", "/(\\s)", "https://x/%20", Outcome::no_match, {}},
+      {"pathname", "/(.)", "https://x/a", Outcome::match, "a"},
+      // An optional iteration that matches nothing does not take part.
+      {"hostname", "(x?)?a", "https://a/", Outcome::match, std::nullopt},
+      {"hostname", "((?:x?)*)a", "https://a/", Outcome::match, ""},
+      {"pathname", "/((?:(?<i>b?))?)", "https://x/", Outcome::match, ""},
+      // Past the minimum, an empty iteration does not count either: the last non-empty one stays.
+      {"pathname", "/((?:(?<i>a*))+-\\k<i>)", "https://x/aa-aa", Outcome::match, "aa-aa"},
+      {"pathname", "/((?:(?<i>a*))*-\\k<i>)", "https://x/aa-aa", Outcome::match, "aa-aa"},
+      {"pathname", "/((?:(?<i>a?\?))+-\\k<i>)", "https://x/aa-a", Outcome::match, "aa-a"},
+      // Valid in other modes, errors in this one.
+      {"pathname", "/(])", "https://x/", Outcome::refused, {}},
+      {"pathname", "/(\\-)", "https://x/-", Outcome::refused, {}},
+      {"pathname", "/(a**)", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/(a{)", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/([a-])", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/([a&&&b])", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/([\\w--\\d&&a])", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/(\\c1)", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/(\\2)", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/(\\55555555555555555555})", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/(\\k<y>)", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/(\\p{letter})", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/(\\m)", "https://x/a", Outcome::refused, {}},
+      // Lone surrogates never occur in a component's text.
+      {"pathname", "/(a\\uD800?)", "https://x/a", Outcome::match, "a"},
+      {"pathname", "/([\\uD800-\\uDFFFa])", "https://x/a", Outcome::match, "a"},
+      // Expressible in the language, not in the engine: refused rather than matched otherwise.
+      {"pathname", "/((?<=a+)b)", "https://x/ab", Outcome::refused, {}},
+      {"pathname", "/([\\q{ab}])", "https://x/ab", Outcome::refused, {}},
+      {"pathname", "/(a{0,99999999999999999999})", "https://x/a", Outcome::refused, {}},
+  };
+  for (const Case& c : cases) {
+    UrlPatternInit init;
+    (std::string_view(c.component) == "hostname" ? init.hostname : init.pathname) = c.pattern;
+    const Result<UrlPattern> pattern = make_url_pattern(init);
+    if (c.outcome == Outcome::refused) {
+      EXPECT_FALSE(pattern.ok()) << c.pattern;
+      continue;
+    }
+    ASSERT_TRUE(pattern.ok()) << c.pattern << ": " << pattern.error();
+    const Result<std::optional<UrlPatternResult>> result = pattern->exec(std::string(c.url));
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(result.value().has_value(), c.outcome == Outcome::match) << c.pattern << " against " << c.url;
+    if (c.outcome == Outcome::match) {
+      const UrlPatternComponentResult& component =
+          std::string_view(c.component) == "hostname" ? result.value()->hostname : result.value()->pathname;
+      ASSERT_FALSE(component.groups.empty()) << c.pattern;
+      EXPECT_EQ(component.groups.front().second, c.first_group) << c.pattern << " against " << c.url;
+    }
   }
+}
+
+// Nested repeats fail a hopeless match within the cost limit instead of backtracking for minutes; a
+// match that exists is still found.
+TEST(UrlPatternMatcher, NestedRepeatsEndWithinTheCostLimit) {
+  UrlPatternInit init;
+  init.hostname = "*+(b)";
+  const Result<UrlPattern> pattern = make_url_pattern(init);
+  ASSERT_TRUE(pattern.ok()) << pattern.error();
+  EXPECT_FALSE(pattern->test(std::string("https://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa/")).value());
+  EXPECT_TRUE(pattern->test(std::string("https://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaab/")).value());
+
+  // Exponential for a backtracking engine whatever it optimises; the limit ends it.
+  init.hostname = "((?:a|aa)+[ab])";
+  const Result<UrlPattern> alternatives = make_url_pattern(init);
+  ASSERT_TRUE(alternatives.ok()) << alternatives.error();
+  const std::string letters(60, 'a');
+  EXPECT_FALSE(alternatives->test(std::string("https://" + letters + "c/")).value());
+  EXPECT_TRUE(alternatives->test(std::string("https://" + letters + "b/")).value());
+}
+
+// Runs of wildcards without any regexp group: polynomial in the matcher, so construction and matching
+// finish at once.
+TEST(UrlPatternMatcher, RunsOfWildcardsMatchInPolynomialSteps) {
+  const std::string stars(40, '*');
+  EXPECT_FALSE(make_url_pattern("h" + stars + "x://a/b").ok() &&
+               make_url_pattern("h" + stars + "x://a/b")->test(std::string("https://a/b")).value());
+  UrlPatternInit init;
+  init.pathname = "/" + stars + "x";
+  const Result<UrlPattern> pattern = make_url_pattern(init);
+  ASSERT_TRUE(pattern.ok());
+  const std::string path = "/" + std::string(200, 'a');
+  EXPECT_FALSE(pattern->test(std::string("https://h" + path)).value());
+  EXPECT_TRUE(pattern->test(std::string("https://h" + path + "x")).value());
 }
 
 }  // namespace
