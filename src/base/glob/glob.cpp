@@ -94,10 +94,19 @@ bool GlobPattern::matches(std::string_view text) const {
     return text == text_;
   }
   const std::u32string chars = decode_utf8(text);
-  return match_from(0, chars, 0);
+  std::vector<bool> failed((tokens_.size() + 1) * (chars.size() + 1));
+  return match_from(0, chars, 0, failed);
 }
 
-bool GlobPattern::match_from(std::size_t token, std::u32string_view text, std::size_t pos) const {
+bool GlobPattern::match_from(std::size_t token, std::u32string_view text, std::size_t pos,
+                             std::vector<bool>& failed) const {
+  const auto try_from = [&](std::size_t at_token, std::size_t at_pos) {
+    auto known_failure = failed[at_token * (text.size() + 1) + at_pos];
+    if (known_failure) return false;
+    if (match_from(at_token, text, at_pos, failed)) return true;
+    known_failure = true;
+    return false;
+  };
   for (; token < tokens_.size(); ++token) {
     const Token& t = tokens_[token];
     switch (t.kind) {
@@ -134,7 +143,7 @@ bool GlobPattern::match_from(std::size_t token, std::u32string_view text, std::s
       }
       case Kind::any_run:
         for (std::size_t end = text.size() + 1; end-- > pos;) {
-          if (match_from(token + 1, text, end)) {
+          if (try_from(token + 1, end)) {
             return true;
           }
         }
@@ -144,11 +153,11 @@ bool GlobPattern::match_from(std::size_t token, std::u32string_view text, std::s
           return true;
         }
         // Nothing, or whole parts each closed by a separator.
-        if (match_from(token + 1, text, pos)) {
+        if (try_from(token + 1, pos)) {
           return true;
         }
         for (std::size_t end = pos; end < text.size(); ++end) {
-          if (is_separator(text[end]) && match_from(token + 1, text, end + 1)) {
+          if (is_separator(text[end]) && try_from(token + 1, end + 1)) {
             return true;
           }
         }

@@ -33,7 +33,10 @@ class GlobPattern {
     std::vector<ClassRange> ranges;  // for the two class kinds
   };
 
-  [[nodiscard]] bool match_from(std::size_t token, std::u32string_view text, std::size_t pos) const;
+  // `failed` remembers the (token, position) pairs already known not to match, one bit each, so that
+  // runs of "*" cost polynomial steps instead of trying every split again.
+  [[nodiscard]] bool match_from(std::size_t token, std::u32string_view text, std::size_t pos,
+                                std::vector<bool>& failed) const;
 
   std::string text_;
   std::vector<Token> tokens_;

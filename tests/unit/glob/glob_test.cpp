@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "base/glob/glob.hpp"
@@ -62,6 +63,18 @@ TEST(GlobPattern, MatchesByTheRules) {
     ASSERT_TRUE(pattern.ok()) << c.pattern;
     EXPECT_EQ(pattern->matches(c.text), c.matches) << "\"" << c.pattern << "\" against \"" << c.text << "\"";
   }
+}
+
+// Stars that can split the text many ways: each (token, position) pair is tried once, so a
+// mismatch is found in polynomial steps rather than after every split (this once took minutes).
+TEST(GlobPattern, ManyStarsFailInPolynomialSteps) {
+  std::string pattern;
+  for (int i = 0; i < 40; ++i) pattern += "*a";
+  pattern += "*b";
+  const Result<GlobPattern> glob = compile_glob_pattern(pattern);
+  ASSERT_TRUE(glob.ok());
+  EXPECT_FALSE(glob->matches(std::string(200, 'a')));
+  EXPECT_TRUE(glob->matches(std::string(200, 'a') + "b"));
 }
 
 TEST(GlobPattern, RefusesMalformedPatterns) {
