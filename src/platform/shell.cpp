@@ -124,6 +124,10 @@ std::optional<std::string> webview_url(const ShellHandle& handle, std::string_vi
   return handle.backend().webview_url(webview_label);
 }
 
+bool webview_exists(const ShellHandle& handle, std::string_view webview_label) {
+  return handle.backend().has_window(webview_label);
+}
+
 Result<TrayMenuEntry> new_tray_menu_item(const ShellApp&, std::string id, std::string text, bool enabled,
                                          std::optional<std::string> accelerator) {
   return TrayMenuEntry{TrayMenuItem{std::move(id), std::move(text), enabled, std::move(accelerator)}};

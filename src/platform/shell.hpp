@@ -130,6 +130,9 @@ void evaluate_script(const ShellHandle& handle, std::string_view webview_label, 
 // Main thread only.
 [[nodiscard]] std::optional<std::string> webview_url(const ShellHandle& handle,
                                                      std::string_view webview_label);
+// Whether the web view exists, without building its address: each window holds one web view under
+// the window's own label. Main thread only.
+[[nodiscard]] bool webview_exists(const ShellHandle& handle, std::string_view webview_label);
 
 // --- tray ----------------------------------------------------------------------------------------
 

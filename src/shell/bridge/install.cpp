@@ -22,7 +22,8 @@ class ShellWebViews final : public WebViewAccess {
   [[nodiscard]] const ShellHandle* handle() const { return handle_; }
 
   [[nodiscard]] bool web_view_exists(std::string_view webview_label) const override {
-    return handle_ != nullptr && webview_url(*handle_, webview_label).has_value();
+    // Asked on every call: the existence alone, not the address that would have to be built.
+    return handle_ != nullptr && webview_exists(*handle_, webview_label);
   }
   void evaluate_script(std::string_view webview_label, std::string script) override {
     if (handle_ != nullptr) {
