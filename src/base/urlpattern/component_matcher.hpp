@@ -50,9 +50,11 @@ class ComponentMatcher {
   std::string delimiter_;
   bool ignore_case_ = false;
   std::size_t group_count_ = 0;
-  // Whole-text shortcuts for the common shapes: only fixed text, or one bare "*".
+  // Whole-text shortcuts for the common shapes: only fixed text, one bare "*", or fixed text followed by a
+  // "*" (its prefix counted as fixed text) that ends the pattern.
   bool all_fixed_ = false;
   bool lone_full_wildcard_ = false;
+  bool fixed_then_full_wildcard_ = false;
   std::string fixed_text_;
   std::optional<RegexpMatcher> regexp_;
   // The expression's group of each part group (custom regexps may hold named groups of their own).
