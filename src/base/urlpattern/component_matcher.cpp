@@ -509,10 +509,13 @@ bool ComponentMatcher::match(std::string_view input, std::vector<GroupSpan>* gro
     return true;
   }
   if (all_fixed_) {
-    const std::optional<std::size_t> end = match_literal(input, 0, fixed_text_, ignore_case_);
     if (groups != nullptr) {
       groups->clear();
     }
+    if (!ignore_case_) {
+      return input == fixed_text_;
+    }
+    const std::optional<std::size_t> end = match_literal(input, 0, fixed_text_, ignore_case_);
     return end && *end == input.size();
   }
   if (fixed_then_full_wildcard_) {

@@ -43,55 +43,13 @@ Result<AccessAuthority> make_built_in_access_authority(std::string_view web_app_
   return new_access_authority(std::move(catalogue), std::move(table).value());
 }
 
-GrantList::GrantList(const GrantList& other) {
-  for (const CommandGrant& grant : other) push_back(grant);
-}
-
-GrantList::GrantList(GrantList&& other) noexcept {
-  take(other);
-}
-
-GrantList& GrantList::operator=(GrantList other) noexcept {
-  clear();
-  take(other);
-  return *this;
-}
-
-void GrantList::take(GrantList& other) noexcept {
-  if (other.spilled_) {
-    spilled_ = std::move(other.spilled_);
-  } else {
-    for (std::size_t i = 0; i < other.size_; ++i) new (raw_slot(i)) CommandGrant(std::move(other.slots()[i]));
-    std::destroy_n(other.slots(), other.size_);
-  }
-  size_ = other.size_;
-  other.size_ = 0;
-}
-
-GrantList::~GrantList() {
-  clear();
-}
-
-void GrantList::clear() noexcept {
-  if (!spilled_) std::destroy_n(slots(), size_);
-  spilled_.reset();
-  size_ = 0;
-}
-
 void GrantList::push_back(const CommandGrant& grant) {
-  if (!spilled_ && size_ < kInline) {
-    new (raw_slot(size_)) CommandGrant(grant);
-    ++size_;
+  if (size_ < kInline) {
+    inline_[size_++] = &grant;
     return;
   }
-  if (!spilled_) {
-    auto moved = std::make_unique<std::vector<CommandGrant>>();
-    moved->reserve(size_ + 1);
-    for (std::size_t i = 0; i < size_; ++i) moved->push_back(std::move(slots()[i]));
-    std::destroy_n(slots(), size_);
-    spilled_ = std::move(moved);
-  }
-  spilled_->push_back(grant);
+  if (size_ == kInline) spilled_.assign(inline_.begin(), inline_.end());
+  spilled_.push_back(&grant);
   ++size_;
 }
 
