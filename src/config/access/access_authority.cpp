@@ -30,6 +30,32 @@ bool grant_admits(const CommandGrant& grant, std::string_view window_label, std:
 AccessAuthority::AccessAuthority(PermissionCatalogue catalogue, GrantTable grants)
     : catalogue_(std::move(catalogue)), grants_(std::move(grants)) {
   for (const auto& [id, scope] : grants_.scope_store) scope_caches_.emplace(id, ScopeCache{});
+  index_grants();
+}
+
+AccessAuthority::AccessAuthority(const AccessAuthority& other)
+    : catalogue_(other.catalogue_),
+      grants_(other.grants_),
+      scope_caches_(other.scope_caches_),
+      global_scope_cache_(other.global_scope_cache_) {
+  index_grants();
+}
+
+AccessAuthority& AccessAuthority::operator=(const AccessAuthority& other) {
+  if (this != &other) *this = AccessAuthority(other);
+  return *this;
+}
+
+void AccessAuthority::index_grants() {
+  index_.clear();
+  index_.reserve(grants_.allowed.size() + grants_.denied.size());
+  for (const auto& [key, grants] : grants_.allowed) index_[key].allowed = &grants;
+  for (const auto& [key, grants] : grants_.denied) index_[key].denied = &grants;
+}
+
+AccessAuthority::CommandGrants AccessAuthority::grants_of(std::string_view command) const noexcept {
+  const auto found = index_.find(command);
+  return found == index_.end() ? CommandGrants{} : found->second;
 }
 
 AccessAuthority new_access_authority(PermissionCatalogue catalogue, GrantTable grants) {
@@ -56,16 +82,15 @@ void GrantList::push_back(const CommandGrant& grant) {
 std::optional<GrantList> find_matching_grants(const AccessAuthority& authority, std::string_view command,
                                               std::string_view window_label, std::string_view webview_label,
                                               const CallOrigin& origin) {
-  const GrantTable& table = authority.grants();
-  if (auto denied = table.denied.find(command); denied != table.denied.end()) {
-    for (const CommandGrant& grant : denied->second) {
+  const AccessAuthority::CommandGrants grants = authority.grants_of(command);
+  if (grants.denied != nullptr) {
+    for (const CommandGrant& grant : *grants.denied) {
       if (origin_admits(grant.origin, origin)) return std::nullopt;
     }
   }
-  auto allowed = table.allowed.find(command);
-  if (allowed == table.allowed.end()) return std::nullopt;
+  if (grants.allowed == nullptr) return std::nullopt;
   std::optional<GrantList> matching;
-  for (const CommandGrant& grant : allowed->second) {
+  for (const CommandGrant& grant : *grants.allowed) {
     if (!grant_admits(grant, window_label, webview_label, origin)) continue;
     if (!matching) matching.emplace();
     matching->push_back(grant);

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,22 @@ struct ScopeCache {
 
 class AccessAuthority {
  public:
+  // The grants of one command key, each list null when the table has none.
+  struct CommandGrants {
+    const std::vector<CommandGrant>* denied = nullptr;
+    const std::vector<CommandGrant>* allowed = nullptr;
+  };
+
+  // A copy indexes its own table; a move keeps the table's nodes, and with them the index.
+  AccessAuthority(const AccessAuthority& other);
+  AccessAuthority(AccessAuthority&&) noexcept = default;
+  AccessAuthority& operator=(const AccessAuthority& other);
+  AccessAuthority& operator=(AccessAuthority&&) noexcept = default;
+  ~AccessAuthority() = default;
+
+  // The key's grants, found by hashing the whole name (byte for byte); both null for an unknown name.
+  [[nodiscard]] CommandGrants grants_of(std::string_view command) const noexcept;
+
   // Kept whole for the life of the process; decisions read only the grant table.
   [[nodiscard]] const PermissionCatalogue& catalogue() const noexcept { return catalogue_; }
   [[nodiscard]] const GrantTable& grants() const noexcept { return grants_; }
@@ -45,9 +62,12 @@ class AccessAuthority {
  private:
   friend AccessAuthority new_access_authority(PermissionCatalogue catalogue, GrantTable grants);
   AccessAuthority(PermissionCatalogue catalogue, GrantTable grants);
+  void index_grants();
 
   PermissionCatalogue catalogue_;
   GrantTable grants_;
+  // Views of the table's keys: a decision looks a name up once, without walking the ordered maps.
+  std::unordered_map<std::string_view, CommandGrants> index_;
   std::map<std::uint64_t, ScopeCache> scope_caches_;
   ScopeCache global_scope_cache_;
 };
