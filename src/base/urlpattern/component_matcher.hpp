@@ -31,6 +31,10 @@ class ComponentMatcher {
   // Matches the whole of `input`. On success `groups` (if given) holds one span per group, in order.
   [[nodiscard]] bool match(std::string_view input, std::vector<GroupSpan>* groups) const;
 
+  // As `match` without captures, for input known to hold no line terminator (a component of a parsed URL):
+  // a closing wildcard then takes the rest unchecked.
+  [[nodiscard]] bool match_line_free(std::string_view input) const;
+
   [[nodiscard]] std::size_t group_count() const noexcept { return group_count_; }
   [[nodiscard]] bool uses_regexp() const noexcept { return regexp_.has_value(); }
 

@@ -1,5 +1,8 @@
 #include "config/access/access_authority.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "config/permissions/built_in_permissions.hpp"
 
 namespace lintavel {
@@ -44,6 +47,20 @@ AccessAuthority::AccessAuthority(const AccessAuthority& other)
 AccessAuthority& AccessAuthority::operator=(const AccessAuthority& other) {
   if (this != &other) *this = AccessAuthority(other);
   return *this;
+}
+
+std::size_t AccessAuthority::KeyHash::operator()(std::string_view key) const noexcept {
+  const auto load = [&](std::size_t at, std::size_t count) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data() + at, count);
+    return word;
+  };
+  const std::size_t size = key.size();
+  const std::uint64_t head = size > 0 ? load(0, std::min<std::size_t>(size, 8)) : 0;
+  const std::uint64_t tail = size > 8 ? load(size - 8, 8) : 0;
+  std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ size) * 0xFF51AFD7ED558CCDULL;
+  mixed ^= mixed >> 32;
+  return static_cast<std::size_t>(mixed);
 }
 
 void AccessAuthority::index_grants() {

@@ -66,8 +66,13 @@ class AccessAuthority {
 
   PermissionCatalogue catalogue_;
   GrantTable grants_;
+  // Spreads command keys by their length and their first and last eight bytes: most keys share the
+  // "plugin:" head but differ in length or tail. Keys are still compared whole.
+  struct KeyHash {
+    [[nodiscard]] std::size_t operator()(std::string_view key) const noexcept;
+  };
   // Views of the table's keys: a decision looks a name up once, without walking the ordered maps.
-  std::unordered_map<std::string_view, CommandGrants> index_;
+  std::unordered_map<std::string_view, CommandGrants, KeyHash> index_;
   std::map<std::uint64_t, ScopeCache> scope_caches_;
   ScopeCache global_scope_cache_;
 };
