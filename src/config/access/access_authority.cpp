@@ -10,6 +10,22 @@ namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
 
+// Spreads command keys by their length and their first and last eight bytes: most keys share the
+// "plugin:" head but differ in length or tail.
+std::size_t hash_command_key(std::string_view key) noexcept {
+  const auto load = [&](std::size_t at, std::size_t count) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data() + at, count);
+    return word;
+  };
+  const std::size_t size = key.size();
+  const std::uint64_t head = size > 0 ? load(0, std::min<std::size_t>(size, 8)) : 0;
+  const std::uint64_t tail = size > 8 ? load(size - 8, 8) : 0;
+  std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ size) * 0xFF51AFD7ED558CCDULL;
+  mixed ^= mixed >> 32;
+  return static_cast<std::size_t>(mixed);
+}
+
 bool origin_admits(const GrantOrigin& grant_origin, const CallOrigin& origin) {
   if (grant_origin.is_local() || origin.is_local()) return grant_origin.is_local() && origin.is_local();
   return grant_origin.pattern()->test(*origin.remote_url());
@@ -49,30 +65,33 @@ AccessAuthority& AccessAuthority::operator=(const AccessAuthority& other) {
   return *this;
 }
 
-std::size_t AccessAuthority::KeyHash::operator()(std::string_view key) const noexcept {
-  const auto load = [&](std::size_t at, std::size_t count) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, key.data() + at, count);
-    return word;
-  };
-  const std::size_t size = key.size();
-  const std::uint64_t head = size > 0 ? load(0, std::min<std::size_t>(size, 8)) : 0;
-  const std::uint64_t tail = size > 8 ? load(size - 8, 8) : 0;
-  std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ size) * 0xFF51AFD7ED558CCDULL;
-  mixed ^= mixed >> 32;
-  return static_cast<std::size_t>(mixed);
-}
-
 void AccessAuthority::index_grants() {
-  index_.clear();
-  index_.reserve(grants_.allowed.size() + grants_.denied.size());
-  for (const auto& [key, grants] : grants_.allowed) index_[key].allowed = &grants;
-  for (const auto& [key, grants] : grants_.denied) index_[key].denied = &grants;
+  std::size_t keys = grants_.allowed.size() + grants_.denied.size();
+  std::size_t slots = 8;
+  while (slots < 2 * keys) slots *= 2;
+  index_.assign(slots, IndexSlot{});
+  const auto slot_of = [&](std::string_view key) -> IndexSlot& {
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = hash_command_key(key) & mask;; at = (at + 1) & mask) {
+      IndexSlot& slot = index_[at];
+      if (slot.key == key || (slot.grants.allowed == nullptr && slot.grants.denied == nullptr)) {
+        slot.key = key;
+        return slot;
+      }
+    }
+  };
+  for (const auto& [key, grants] : grants_.allowed) slot_of(key).grants.allowed = &grants;
+  for (const auto& [key, grants] : grants_.denied) slot_of(key).grants.denied = &grants;
 }
 
 AccessAuthority::CommandGrants AccessAuthority::grants_of(std::string_view command) const noexcept {
-  const auto found = index_.find(command);
-  return found == index_.end() ? CommandGrants{} : found->second;
+  if (index_.empty()) return {};  // moved from
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t at = hash_command_key(command) & mask;; at = (at + 1) & mask) {
+    const IndexSlot& slot = index_[at];
+    if (slot.grants.allowed == nullptr && slot.grants.denied == nullptr) return {};
+    if (slot.key == command) return slot.grants;
+  }
 }
 
 AccessAuthority new_access_authority(PermissionCatalogue catalogue, GrantTable grants) {

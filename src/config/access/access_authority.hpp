@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -66,13 +65,14 @@ class AccessAuthority {
 
   PermissionCatalogue catalogue_;
   GrantTable grants_;
-  // Spreads command keys by their length and their first and last eight bytes: most keys share the
-  // "plugin:" head but differ in length or tail. Keys are still compared whole.
-  struct KeyHash {
-    [[nodiscard]] std::size_t operator()(std::string_view key) const noexcept;
+  // One key of the index; an empty slot has no grants at all.
+  struct IndexSlot {
+    std::string_view key;
+    CommandGrants grants;
   };
-  // Views of the table's keys: a decision looks a name up once, without walking the ordered maps.
-  std::unordered_map<std::string_view, CommandGrants, KeyHash> index_;
+  // Views of the table's keys, open-addressed over a power-of-two number of slots at most half full: a
+  // decision looks a name up once, without walking the ordered maps. Keys are compared whole.
+  std::vector<IndexSlot> index_;
   std::map<std::uint64_t, ScopeCache> scope_caches_;
   ScopeCache global_scope_cache_;
 };
