@@ -493,16 +493,6 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
   return matcher;
 }
 
-bool ComponentMatcher::match_line_free(std::string_view input) const {
-  if (fixed_then_full_wildcard_) {
-    return input.starts_with(fixed_text_);
-  }
-  if (all_fixed_ && !ignore_case_) {
-    return input == fixed_text_;
-  }
-  return match(input, nullptr);
-}
-
 bool ComponentMatcher::match(std::string_view input, std::vector<GroupSpan>* groups) const {
   if (regexp_) {
     std::vector<GroupSpan> all;

@@ -33,7 +33,15 @@ class ComponentMatcher {
 
   // As `match` without captures, for input known to hold no line terminator (a component of a parsed URL):
   // a closing wildcard then takes the rest unchecked.
-  [[nodiscard]] bool match_line_free(std::string_view input) const;
+  [[nodiscard]] bool match_line_free(std::string_view input) const {
+    if (fixed_then_full_wildcard_) {
+      return input.starts_with(fixed_text_);
+    }
+    if (all_fixed_ && !ignore_case_) {
+      return input == fixed_text_;
+    }
+    return match(input, nullptr);
+  }
 
   [[nodiscard]] std::size_t group_count() const noexcept { return group_count_; }
   [[nodiscard]] bool uses_regexp() const noexcept { return regexp_.has_value(); }
