@@ -475,6 +475,21 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
   matcher.lone_full_wildcard_ = matcher.steps_.size() == 1 && matcher.steps_[0].kind == Kind::full_wildcard &&
                                 matcher.steps_[0].modifier == PartModifier::none &&
                                 matcher.steps_[0].prefix.empty() && matcher.steps_[0].suffix.empty();
+  if (!matcher.all_fixed_ && !matcher.lone_full_wildcard_ && !matcher.ignore_case_) {
+    matcher.fixed_then_full_wildcard_ = true;
+    std::string fixed;
+    for (std::size_t i = 0; i < matcher.steps_.size(); ++i) {
+      const Step& step = matcher.steps_[i];
+      const bool last = i + 1 == matcher.steps_.size();
+      if (step.modifier != PartModifier::none ||
+          (last ? step.kind != Kind::full_wildcard || !step.suffix.empty() : step.kind != Kind::fixed_text)) {
+        matcher.fixed_then_full_wildcard_ = false;
+        break;
+      }
+      fixed += last ? step.prefix : step.value;
+    }
+    if (matcher.fixed_then_full_wildcard_) matcher.fixed_text_ = std::move(fixed);
+  }
   return matcher;
 }
 
@@ -494,11 +509,29 @@ bool ComponentMatcher::match(std::string_view input, std::vector<GroupSpan>* gro
     return true;
   }
   if (all_fixed_) {
-    const std::optional<std::size_t> end = match_literal(input, 0, fixed_text_, ignore_case_);
     if (groups != nullptr) {
       groups->clear();
     }
+    if (!ignore_case_) {
+      return input == fixed_text_;
+    }
+    const std::optional<std::size_t> end = match_literal(input, 0, fixed_text_, ignore_case_);
     return end && *end == input.size();
+  }
+  if (fixed_then_full_wildcard_) {
+    // The fixed text must open the input; the wildcard then takes the rest unless a line terminator stops it.
+    if (!input.starts_with(fixed_text_)) {
+      return false;
+    }
+    for (std::size_t pos = fixed_text_.size(); pos < input.size(); pos = next_position(input, pos)) {
+      if (is_line_terminator_at(input, pos)) {
+        return false;
+      }
+    }
+    if (groups != nullptr) {
+      groups->assign(1, GroupSpan{fixed_text_.size(), input.size(), true});
+    }
+    return true;
   }
   if (lone_full_wildcard_) {
     for (std::size_t pos = 0; pos < input.size(); pos = next_position(input, pos)) {

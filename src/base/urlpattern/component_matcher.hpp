@@ -31,6 +31,18 @@ class ComponentMatcher {
   // Matches the whole of `input`. On success `groups` (if given) holds one span per group, in order.
   [[nodiscard]] bool match(std::string_view input, std::vector<GroupSpan>* groups) const;
 
+  // As `match` without captures, for input known to hold no line terminator (a component of a parsed URL):
+  // a closing wildcard then takes the rest unchecked.
+  [[nodiscard]] bool match_line_free(std::string_view input) const {
+    if (fixed_then_full_wildcard_) {
+      return input.starts_with(fixed_text_);
+    }
+    if (all_fixed_ && !ignore_case_) {
+      return input == fixed_text_;
+    }
+    return match(input, nullptr);
+  }
+
   [[nodiscard]] std::size_t group_count() const noexcept { return group_count_; }
   [[nodiscard]] bool uses_regexp() const noexcept { return regexp_.has_value(); }
 
@@ -50,9 +62,11 @@ class ComponentMatcher {
   std::string delimiter_;
   bool ignore_case_ = false;
   std::size_t group_count_ = 0;
-  // Whole-text shortcuts for the common shapes: only fixed text, or one bare "*".
+  // Whole-text shortcuts for the common shapes: only fixed text, one bare "*", or fixed text followed by a
+  // "*" (its prefix counted as fixed text) that ends the pattern.
   bool all_fixed_ = false;
   bool lone_full_wildcard_ = false;
+  bool fixed_then_full_wildcard_ = false;
   std::string fixed_text_;
   std::optional<RegexpMatcher> regexp_;
   // The expression's group of each part group (custom regexps may hold named groups of their own).

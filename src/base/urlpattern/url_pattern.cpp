@@ -458,7 +458,7 @@ Result<bool> UrlPattern::test(const UrlPatternInput& input, std::optional<std::s
 bool UrlPattern::test(const WebUrl& url) const {
   const auto& c = compiled_->components;
   const auto matches = [&](Component component, std::string_view text) {
-    return compiled_->any_parsed[component] || c[component].matcher.match(text, nullptr);
+    return compiled_->any_parsed[component] || c[component].matcher.match_line_free(text);
   };
   const std::optional<std::string>& query = url.query();
   const std::optional<std::string>& fragment = url.fragment();

@@ -1,11 +1,30 @@
 #include "config/access/access_authority.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 #include "config/permissions/built_in_permissions.hpp"
 
 namespace lintavel {
 namespace {
 
 constexpr std::string_view kPluginPrefix = "plugin:";
+
+// Spreads command keys by their length and their first and last eight bytes: most keys share the
+// "plugin:" head but differ in length or tail.
+std::size_t hash_command_key(std::string_view key) noexcept {
+  const auto load = [&](std::size_t at, std::size_t count) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, key.data() + at, count);
+    return word;
+  };
+  const std::size_t size = key.size();
+  const std::uint64_t head = size > 0 ? load(0, std::min<std::size_t>(size, 8)) : 0;
+  const std::uint64_t tail = size > 8 ? load(size - 8, 8) : 0;
+  std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ size) * 0xFF51AFD7ED558CCDULL;
+  mixed ^= mixed >> 32;
+  return static_cast<std::size_t>(mixed);
+}
 
 bool origin_admits(const GrantOrigin& grant_origin, const CallOrigin& origin) {
   if (grant_origin.is_local() || origin.is_local()) return grant_origin.is_local() && origin.is_local();
@@ -30,6 +49,49 @@ bool grant_admits(const CommandGrant& grant, std::string_view window_label, std:
 AccessAuthority::AccessAuthority(PermissionCatalogue catalogue, GrantTable grants)
     : catalogue_(std::move(catalogue)), grants_(std::move(grants)) {
   for (const auto& [id, scope] : grants_.scope_store) scope_caches_.emplace(id, ScopeCache{});
+  index_grants();
+}
+
+AccessAuthority::AccessAuthority(const AccessAuthority& other)
+    : catalogue_(other.catalogue_),
+      grants_(other.grants_),
+      scope_caches_(other.scope_caches_),
+      global_scope_cache_(other.global_scope_cache_) {
+  index_grants();
+}
+
+AccessAuthority& AccessAuthority::operator=(const AccessAuthority& other) {
+  if (this != &other) *this = AccessAuthority(other);
+  return *this;
+}
+
+void AccessAuthority::index_grants() {
+  std::size_t keys = grants_.allowed.size() + grants_.denied.size();
+  std::size_t slots = 8;
+  while (slots < 2 * keys) slots *= 2;
+  index_.assign(slots, IndexSlot{});
+  const auto slot_of = [&](std::string_view key) -> IndexSlot& {
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t at = hash_command_key(key) & mask;; at = (at + 1) & mask) {
+      IndexSlot& slot = index_[at];
+      if (slot.key == key || (slot.grants.allowed == nullptr && slot.grants.denied == nullptr)) {
+        slot.key = key;
+        return slot;
+      }
+    }
+  };
+  for (const auto& [key, grants] : grants_.allowed) slot_of(key).grants.allowed = &grants;
+  for (const auto& [key, grants] : grants_.denied) slot_of(key).grants.denied = &grants;
+}
+
+AccessAuthority::CommandGrants AccessAuthority::grants_of(std::string_view command) const noexcept {
+  if (index_.empty()) return {};  // moved from
+  const std::size_t mask = index_.size() - 1;
+  for (std::size_t at = hash_command_key(command) & mask;; at = (at + 1) & mask) {
+    const IndexSlot& slot = index_[at];
+    if (slot.grants.allowed == nullptr && slot.grants.denied == nullptr) return {};
+    if (slot.key == command) return slot.grants;
+  }
 }
 
 AccessAuthority new_access_authority(PermissionCatalogue catalogue, GrantTable grants) {
@@ -43,71 +105,28 @@ Result<AccessAuthority> make_built_in_access_authority(std::string_view web_app_
   return new_access_authority(std::move(catalogue), std::move(table).value());
 }
 
-GrantList::GrantList(const GrantList& other) {
-  for (const CommandGrant& grant : other) push_back(grant);
-}
-
-GrantList::GrantList(GrantList&& other) noexcept {
-  take(other);
-}
-
-GrantList& GrantList::operator=(GrantList other) noexcept {
-  clear();
-  take(other);
-  return *this;
-}
-
-void GrantList::take(GrantList& other) noexcept {
-  if (other.spilled_) {
-    spilled_ = std::move(other.spilled_);
-  } else {
-    for (std::size_t i = 0; i < other.size_; ++i) new (raw_slot(i)) CommandGrant(std::move(other.slots()[i]));
-    std::destroy_n(other.slots(), other.size_);
-  }
-  size_ = other.size_;
-  other.size_ = 0;
-}
-
-GrantList::~GrantList() {
-  clear();
-}
-
-void GrantList::clear() noexcept {
-  if (!spilled_) std::destroy_n(slots(), size_);
-  spilled_.reset();
-  size_ = 0;
-}
-
 void GrantList::push_back(const CommandGrant& grant) {
-  if (!spilled_ && size_ < kInline) {
-    new (raw_slot(size_)) CommandGrant(grant);
-    ++size_;
+  if (size_ < kInline) {
+    inline_[size_++] = &grant;
     return;
   }
-  if (!spilled_) {
-    auto moved = std::make_unique<std::vector<CommandGrant>>();
-    moved->reserve(size_ + 1);
-    for (std::size_t i = 0; i < size_; ++i) moved->push_back(std::move(slots()[i]));
-    std::destroy_n(slots(), size_);
-    spilled_ = std::move(moved);
-  }
-  spilled_->push_back(grant);
+  if (size_ == kInline) spilled_.assign(inline_.begin(), inline_.end());
+  spilled_.push_back(&grant);
   ++size_;
 }
 
 std::optional<GrantList> find_matching_grants(const AccessAuthority& authority, std::string_view command,
                                               std::string_view window_label, std::string_view webview_label,
                                               const CallOrigin& origin) {
-  const GrantTable& table = authority.grants();
-  if (auto denied = table.denied.find(command); denied != table.denied.end()) {
-    for (const CommandGrant& grant : denied->second) {
+  const AccessAuthority::CommandGrants grants = authority.grants_of(command);
+  if (grants.denied != nullptr) {
+    for (const CommandGrant& grant : *grants.denied) {
       if (origin_admits(grant.origin, origin)) return std::nullopt;
     }
   }
-  auto allowed = table.allowed.find(command);
-  if (allowed == table.allowed.end()) return std::nullopt;
+  if (grants.allowed == nullptr) return std::nullopt;
   std::optional<GrantList> matching;
-  for (const CommandGrant& grant : allowed->second) {
+  for (const CommandGrant& grant : *grants.allowed) {
     if (!grant_admits(grant, window_label, webview_label, origin)) continue;
     if (!matching) matching.emplace();
     matching->push_back(grant);
@@ -150,7 +169,7 @@ std::optional<AdmittedCall> decide_command_access(std::string_view name, const C
   if (policy_applies && name != kChannelFetchCommand && !lookup.grants) {
     return std::nullopt;
   }
-  return AdmittedCall{target, std::move(lookup.grants)};
+  return std::optional<AdmittedCall>(std::in_place, target, std::move(lookup.grants));
 }
 
 }  // namespace lintavel

@@ -1,13 +1,14 @@
 // The access check: decides from the grant table whether a page may make a command call.
 #pragma once
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,22 @@ struct ScopeCache {
 
 class AccessAuthority {
  public:
+  // The grants of one command key, each list null when the table has none.
+  struct CommandGrants {
+    const std::vector<CommandGrant>* denied = nullptr;
+    const std::vector<CommandGrant>* allowed = nullptr;
+  };
+
+  // A copy indexes its own table; a move keeps the table's nodes, and with them the index.
+  AccessAuthority(const AccessAuthority& other);
+  AccessAuthority(AccessAuthority&&) noexcept = default;
+  AccessAuthority& operator=(const AccessAuthority& other);
+  AccessAuthority& operator=(AccessAuthority&&) noexcept = default;
+  ~AccessAuthority() = default;
+
+  // The key's grants, found by hashing the whole name (byte for byte); both null for an unknown name.
+  [[nodiscard]] CommandGrants grants_of(std::string_view command) const noexcept;
+
   // Kept whole for the life of the process; decisions read only the grant table.
   [[nodiscard]] const PermissionCatalogue& catalogue() const noexcept { return catalogue_; }
   [[nodiscard]] const GrantTable& grants() const noexcept { return grants_; }
@@ -44,9 +61,18 @@ class AccessAuthority {
  private:
   friend AccessAuthority new_access_authority(PermissionCatalogue catalogue, GrantTable grants);
   AccessAuthority(PermissionCatalogue catalogue, GrantTable grants);
+  void index_grants();
 
   PermissionCatalogue catalogue_;
   GrantTable grants_;
+  // One key of the index; an empty slot has no grants at all.
+  struct IndexSlot {
+    std::string_view key;
+    CommandGrants grants;
+  };
+  // Views of the table's keys, open-addressed over a power-of-two number of slots at most half full: a
+  // decision looks a name up once, without walking the ordered maps. Keys are compared whole.
+  std::vector<IndexSlot> index_;
   std::map<std::uint64_t, ScopeCache> scope_caches_;
   ScopeCache global_scope_cache_;
 };
@@ -58,44 +84,57 @@ class AccessAuthority {
 // web application's patterns made from `web_app_origin`. Fails when a pattern does not compile.
 [[nodiscard]] Result<AccessAuthority> make_built_in_access_authority(std::string_view web_app_origin);
 
-// Copies of the grants that admitted a call, in table order. A grant's copy shares its patterns, and up
-// to four copies (as many as any key of the built-in table has) are held inline, so a decision does not
-// touch the heap.
+// The grants that admitted a call, in table order. They are viewed in place, not copied: a view stays
+// valid while the authority that answered lives (the table of a SharedAccessAuthority never changes once
+// built). Up to four views (as many grants as any key of the built-in table has) are held inline, so a
+// decision neither touches the heap nor counts references.
 class GrantList {
  public:
   static constexpr std::size_t kInline = 4;
 
-  GrantList() noexcept = default;
-  GrantList(const GrantList& other);
-  GrantList(GrantList&& other) noexcept;
-  GrantList& operator=(GrantList other) noexcept;
-  ~GrantList();
+  class Iterator {
+   public:
+    using value_type = CommandGrant;
+    using difference_type = std::ptrdiff_t;
+    using reference = const CommandGrant&;
+    using pointer = const CommandGrant*;
+    using iterator_category = std::forward_iterator_tag;
+
+    Iterator() noexcept = default;
+    explicit Iterator(const CommandGrant* const* at) noexcept : at_(at) {}
+    [[nodiscard]] const CommandGrant& operator*() const noexcept { return **at_; }
+    [[nodiscard]] const CommandGrant* operator->() const noexcept { return *at_; }
+    Iterator& operator++() noexcept {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) noexcept {
+      Iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(Iterator, Iterator) noexcept = default;
+
+   private:
+    const CommandGrant* const* at_ = nullptr;
+  };
 
   void push_back(const CommandGrant& grant);
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
-  [[nodiscard]] const CommandGrant* begin() const noexcept { return spilled_ ? spilled_->data() : slots(); }
-  [[nodiscard]] const CommandGrant* end() const noexcept { return begin() + size_; }
-  [[nodiscard]] const CommandGrant& operator[](std::size_t i) const { return begin()[i]; }
+  [[nodiscard]] Iterator begin() const noexcept { return Iterator(views()); }
+  [[nodiscard]] Iterator end() const noexcept { return Iterator(views() + size_); }
+  [[nodiscard]] const CommandGrant& operator[](std::size_t i) const { return *views()[i]; }
   [[nodiscard]] const CommandGrant& front() const { return (*this)[0]; }
 
  private:
-  [[nodiscard]] CommandGrant* slots() noexcept {
-    return std::launder(reinterpret_cast<CommandGrant*>(inline_));
+  [[nodiscard]] const CommandGrant* const* views() const noexcept {
+    return size_ > kInline ? spilled_.data() : inline_.data();
   }
-  // Where the inline grant `i` is to be constructed.
-  [[nodiscard]] void* raw_slot(std::size_t i) noexcept { return inline_ + i * sizeof(CommandGrant); }
-  [[nodiscard]] const CommandGrant* slots() const noexcept {
-    return std::launder(reinterpret_cast<const CommandGrant*>(inline_));
-  }
-  void clear() noexcept;
-  // Moves `other`'s grants here (this list being empty) and leaves `other` empty.
-  void take(GrantList& other) noexcept;
 
-  // The first four live here, constructed only as they are added.
-  alignas(CommandGrant) std::byte inline_[kInline * sizeof(CommandGrant)];
-  // All of them, once there are more than fit inline.
-  std::unique_ptr<std::vector<CommandGrant>> spilled_;
+  // The first four while there are no more; all of them in `spilled_` once there are.
+  std::array<const CommandGrant*, kInline> inline_{};
+  std::vector<const CommandGrant*> spilled_;
   std::size_t size_ = 0;
 };
 

@@ -46,6 +46,22 @@ void BM_RefusedRemoteDecision(benchmark::State& state) {
 }
 BENCHMARK(BM_RefusedRemoteDecision);
 
+// The grant lookup alone: no lock, no label copies, no decision.
+void BM_AdmittedRemoteGrantLookup(benchmark::State& state) {
+  const AccessAuthority authority = make_authority();
+  auto page = parse_web_url("https://app.lintavel.ir/tasks?view=week#today");
+  if (!page) {
+    state.SkipWithError("URL parser unavailable");
+    return;
+  }
+  const CallOrigin origin = CallOrigin::of(classify_call_origin(*page), *page);
+  for (auto _ : state) {
+    auto grants = find_matching_grants(authority, "get_desktop_app_info", "main", "main", origin);
+    benchmark::DoNotOptimize(grants);
+  }
+}
+BENCHMARK(BM_AdmittedRemoteGrantLookup);
+
 void BM_BuildAccessAuthority(benchmark::State& state) {
   const std::size_t before = allocation_count();
   for (auto _ : state) {

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,27 @@ TEST(AccessAuthority, DenyEntryForTheOriginWinsOverGrants) {
   EXPECT_TRUE(
       find_matching_grants(made, "plugin:window|title", "main", "main", origin_of("http://localhost:3000/")));
   EXPECT_TRUE(find_matching_grants(made, "plugin:window|theme", "main", "main", CallOrigin::local()));
+}
+
+// Copies and moves answer from their own table: a copy outlives its original, and the grants it returns
+// are its own.
+TEST(AccessAuthority, CopiesAndMovesDecideFromTheirOwnTable) {
+  std::optional<AccessAuthority> original(std::in_place, *make_built_in_access_authority(kWebAppOrigin));
+  const AccessAuthority copy(*original);
+  AccessAuthority assigned = copy;
+  assigned = *original;
+  AccessAuthority moved(std::move(*original));
+  original.reset();
+
+  const CallOrigin remote = origin_of("https://app.lintavel.ir/tasks");
+  for (const AccessAuthority* made : std::array<const AccessAuthority*, 3>{&copy, &assigned, &moved}) {
+    const auto found = find_matching_grants(*made, "get_desktop_app_info", "main", "main", remote);
+    ASSERT_TRUE(found.has_value());
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ(&found->front(), &made->grants().allowed.at("get_desktop_app_info")[1]);
+    EXPECT_FALSE(find_matching_grants(*made, "get_desktop_app_inf", "main", "main", remote));
+    EXPECT_FALSE(find_matching_grants(*made, "set_secure_auth_token", "main", "main", remote));
+  }
 }
 
 // Beyond the four grants that fit inline, every admitting grant is still returned, in table order.

@@ -98,5 +98,42 @@ TEST(ComponentMatcher, AgreesWithTheRegularExpressionOfItsParts) {
   EXPECT_GT(compared, 10000U);
 }
 
+// Fixed text followed by one closing wildcard is decided by a prefix compare; it must still agree with the
+// expression on line terminators (LF, CR, U+2028, U+2029), non-ASCII text, case and the wildcard's capture.
+TEST(ComponentMatcher, FixedTextThenWildcardAgreesWithTheExpression) {
+  const std::vector<std::string> patterns = {"/*",       "/tasks/*", "/tasks*", "*",
+                                             "/a/:id/*", "/a*?",     "/a",      "/A/*"};
+  const std::vector<std::string> inputs = {
+      "",      "/",     "/tasks", "/tasks/",        "/tasks/x",        "/Tasks/x",     "/a",  "/a/b",
+      "tasks", "/x\ny", "/x\ry",  "/x\xE2\x80\xA8", "/x\xE2\x80\xA9y", "/caf\xC3\xA9", "/A/b"};
+  for (const PatternOptions& options : {pathname_pattern_options(), default_pattern_options()}) {
+    for (const std::string& text : patterns) {
+      const Result<std::vector<Part>> parts = parse_pattern_string(text, options, keep);
+      ASSERT_TRUE(parts.ok()) << text;
+      const Result<ComponentMatcher> matcher = ComponentMatcher::compile(parts.value(), options);
+      ASSERT_TRUE(matcher.ok()) << text;
+      const Result<RegexpMatcher> expression =
+          RegexpMatcher::compile(generate_regexp_source(parts.value(), options), false);
+      ASSERT_TRUE(expression.ok()) << text;
+      for (const std::string& input : inputs) {
+        std::vector<GroupSpan> expected;
+        const std::optional<bool> expected_match = expression->match(input, &expected);
+        ASSERT_TRUE(expected_match.has_value());
+        std::vector<GroupSpan> groups;
+        ASSERT_EQ(matcher->match(input, &groups), *expected_match) << text << " \"" << input << "\"";
+        EXPECT_EQ(matcher->match(input, nullptr), *expected_match) << text << " \"" << input << "\"";
+        if (!*expected_match) continue;
+        ASSERT_EQ(groups.size(), expected.size()) << text;
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+          EXPECT_EQ(groups[g].matched, expected[g].matched) << text << " \"" << input << "\"";
+          EXPECT_EQ(input.substr(groups[g].begin, groups[g].end - groups[g].begin),
+                    input.substr(expected[g].begin, expected[g].end - expected[g].begin))
+              << text << " \"" << input << "\" group " << g;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lintavel::urlpattern
