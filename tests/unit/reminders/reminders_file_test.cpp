@@ -1,7 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "../support/immutable_file.hpp"
 #include "reminders/commands/reminder_commands.hpp"
 #include "reminders/settings/task_reminder_settings.hpp"
 #include "reminders/storage/reminders_file.hpp"
@@ -143,17 +142,7 @@ TEST_F(RemindersFile, ClosingSavesWaitsForTheSaveUnderWay) {
   EXPECT_EQ(later_writes, 0);
 }
 
-// Sets or clears the immutable flag; false when the file system has no such flag.
-bool set_immutable(const std::filesystem::path& file, bool on) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  int flags = 0;
-  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-  ::close(fd);
-  return done;
-}
+using test_support::set_immutable;
 
 // Both files of the reminders: a save goes through a symbolic link the user put in the data folder,
 // and a file the user made unwritable is refused and kept.

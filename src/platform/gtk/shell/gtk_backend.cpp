@@ -20,18 +20,6 @@ namespace lintavel::gtk {
 
 namespace {
 
-// No exception may cross into GLib: a fault in a handler is a programming error and fatal.
-template <typename Fn>
-void guarded(Fn&& fn) noexcept {
-  try {
-    fn();
-  } catch (const std::exception& fault) {
-    exit_fatally(std::string("unexpected failure in the event loop: ") + fault.what());
-  } catch (...) {
-    exit_fatally("unexpected failure in the event loop");
-  }
-}
-
 constexpr std::string_view own_schemes[] = {"kesta", "ipc"};
 
 // The name of the web-process extension's messages that carry host messages.

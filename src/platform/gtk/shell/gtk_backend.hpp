@@ -5,6 +5,7 @@
 #include <libayatana-appindicator/app-indicator.h>
 #include <webkit2/webkit2.h>
 
+#include <exception>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,8 +19,21 @@
 #include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/shell/portable_address.hpp"
 #include "platform/gtk/shell/tray_registration.hpp"
+#include "platform/shell.hpp"
 
 namespace lintavel::gtk {
+
+// No exception may cross into GLib: a fault in a handler is a programming error and fatal.
+template <typename Fn>
+void guarded(Fn&& fn) noexcept {
+  try {
+    fn();
+  } catch (const std::exception& fault) {
+    exit_fatally(std::string("unexpected failure in the event loop: ") + fault.what());
+  } catch (...) {
+    exit_fatally("unexpected failure in the event loop");
+  }
+}
 
 class GtkBackend;
 

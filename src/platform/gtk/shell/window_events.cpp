@@ -11,18 +11,6 @@
 namespace lintavel::gtk {
 namespace {
 
-// No exception may cross into GLib: a fault in a handler is a programming error and fatal.
-template <typename Fn>
-void guarded(Fn&& fn) noexcept {
-  try {
-    fn();
-  } catch (const std::exception& fault) {
-    exit_fatally(std::string("unexpected failure in the event loop: ") + fault.what());
-  } catch (...) {
-    exit_fatally("unexpected failure in the event loop");
-  }
-}
-
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() &&
          g_ascii_strncasecmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
