@@ -169,7 +169,7 @@ std::optional<AdmittedCall> decide_command_access(std::string_view name, const C
   if (policy_applies && name != kChannelFetchCommand && !lookup.grants) {
     return std::nullopt;
   }
-  return std::optional<AdmittedCall>(std::in_place, target, std::move(lookup.grants));
+  return AdmittedCall{target, std::move(lookup.grants)};
 }
 
 }  // namespace lintavel
