@@ -89,10 +89,7 @@ Result<GlobPattern> compile_glob_pattern(std::string_view pattern) {
   return compiled;
 }
 
-bool GlobPattern::matches(std::string_view text) const {
-  if (exact_) {
-    return text == text_;
-  }
+bool GlobPattern::matches_with_wildcards(std::string_view text) const {
   const std::u32string chars = decode_utf8(text);
   std::vector<bool> failed((tokens_.size() + 1) * (chars.size() + 1));
   return match_from(0, chars, 0, failed);

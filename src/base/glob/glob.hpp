@@ -15,12 +15,16 @@ namespace lintavel {
 // parts. A match must use up both the pattern and the text.
 class GlobPattern {
  public:
-  [[nodiscard]] bool matches(std::string_view text) const;
+  [[nodiscard]] bool matches(std::string_view text) const {
+    return exact_ ? text == text_ : matches_with_wildcards(text);
+  }
   // The text the pattern was compiled from.
   [[nodiscard]] const std::string& text() const noexcept { return text_; }
 
  private:
   friend Result<GlobPattern> compile_glob_pattern(std::string_view pattern);
+
+  [[nodiscard]] bool matches_with_wildcards(std::string_view text) const;
 
   enum class Kind : std::uint8_t { literal, any_char, any_run, any_parts, any_within, any_except };
   struct ClassRange {

@@ -31,17 +31,16 @@ class ComponentMatcher {
   // Matches the whole of `input`. On success `groups` (if given) holds one span per group, in order.
   [[nodiscard]] bool match(std::string_view input, std::vector<GroupSpan>* groups) const;
 
-  // As `match` without captures, for input known to hold no line terminator (a component of a parsed URL):
-  // a closing wildcard then takes the rest unchecked.
-  [[nodiscard]] bool match_line_free(std::string_view input) const {
-    if (fixed_then_full_wildcard_) {
-      return input.starts_with(fixed_text_);
-    }
-    if (all_fixed_ && !ignore_case_) {
-      return input == fixed_text_;
-    }
-    return match(input, nullptr);
+  // How input known to hold no line terminator (a component of a parsed URL) can be matched without
+  // captures: it equals `fixed_text()`, it starts with it (a closing wildcard then takes the rest
+  // unchecked), or it needs `match`.
+  enum class LineFreeForm : std::uint8_t { exact, prefix, general };
+  [[nodiscard]] LineFreeForm line_free_form() const noexcept {
+    if (fixed_then_full_wildcard_) return LineFreeForm::prefix;
+    if (all_fixed_ && !ignore_case_) return LineFreeForm::exact;
+    return LineFreeForm::general;
   }
+  [[nodiscard]] std::string_view fixed_text() const noexcept { return fixed_text_; }
 
   [[nodiscard]] std::size_t group_count() const noexcept { return group_count_; }
   [[nodiscard]] bool uses_regexp() const noexcept { return regexp_.has_value(); }

@@ -1,6 +1,7 @@
 #include "base/urlpattern/url_pattern.hpp"
 
 #include <array>
+#include <charconv>
 
 #include "base/url/web_url.hpp"
 #include "base/urlpattern/canonicalize.hpp"
@@ -188,14 +189,55 @@ UrlPatternComponentResult component_result(const CompiledComponent& component, s
   return result;
 }
 
+// One component of a parsed URL as a pattern sees it; the port is written into `port_digits`.
+std::string_view parsed_component(const WebUrl& url, Component component, std::array<char, 8>& port_digits) {
+  switch (component) {
+    case kProtocol:
+      return url.scheme();
+    case kUsername:
+      return url.username();
+    case kPassword:
+      return url.password();
+    case kHostname:
+      return url.hostname();
+    case kPort: {
+      const std::optional<std::uint16_t> port = url.port_number();
+      if (!port) return {};
+      const auto written = std::to_chars(port_digits.data(), port_digits.data() + port_digits.size(), *port);
+      return {port_digits.data(), static_cast<std::size_t>(written.ptr - port_digits.data())};
+    }
+    case kPathname:
+      return url.pathname();
+    case kSearch:
+      return url.query() ? std::string_view(*url.query()) : std::string_view();
+    case kHash:
+      return url.fragment() ? std::string_view(*url.fragment()) : std::string_view();
+  }
+  return {};
+}
+
 }  // namespace
 
 struct UrlPattern::Compiled {
+  Compiled() = default;
+  // Never copied: `parsed_checks` views the texts of `components`.
+  Compiled(const Compiled&) = delete;
+  Compiled& operator=(const Compiled&) = delete;
+
   std::array<CompiledComponent, kComponentCount> components;
   // Components whose pattern is a lone "*". It matches any text without a line terminator, and no
   // component of a parsed URL holds one (the parser drops newlines and escapes other controls and all
   // non-ASCII), so testing a parsed URL skips them.
   std::array<bool, kComponentCount> any_parsed{};
+  // The other components, as `test(WebUrl)` checks them: the most telling first, each by its cheapest
+  // form. The fixed texts view the matchers' own, which live as long as this.
+  struct ParsedCheck {
+    Component component = kProtocol;
+    urlpattern::ComponentMatcher::LineFreeForm form = urlpattern::ComponentMatcher::LineFreeForm::general;
+    std::string_view text;
+  };
+  std::array<ParsedCheck, kComponentCount> parsed_checks{};
+  std::size_t parsed_check_count = 0;
 };
 
 namespace {
@@ -272,6 +314,12 @@ Result<std::shared_ptr<const UrlPattern::Compiled>> compile_from_init(const UrlP
   }
   for (std::size_t i = 0; i < kComponentCount; ++i) {
     compiled->any_parsed[i] = components[i].pattern_string == "*";
+  }
+  for (Component component : {kProtocol, kHostname, kPort, kPathname, kUsername, kPassword, kSearch, kHash}) {
+    if (compiled->any_parsed[component]) continue;
+    const urlpattern::ComponentMatcher& matcher = components[component].matcher;
+    compiled->parsed_checks[compiled->parsed_check_count++] = {component, matcher.line_free_form(),
+                                                               matcher.fixed_text()};
   }
   return std::shared_ptr<const UrlPattern::Compiled>(std::move(compiled));
 }
@@ -456,17 +504,24 @@ Result<bool> UrlPattern::test(const UrlPatternInput& input, std::optional<std::s
 }
 
 bool UrlPattern::test(const WebUrl& url) const {
-  const auto& c = compiled_->components;
-  const auto matches = [&](Component component, std::string_view text) {
-    return compiled_->any_parsed[component] || c[component].matcher.match_line_free(text);
-  };
-  const std::optional<std::string>& query = url.query();
-  const std::optional<std::string>& fragment = url.fragment();
-  return matches(kProtocol, url.scheme()) && matches(kUsername, url.username()) &&
-         matches(kPassword, url.password()) && matches(kHostname, url.hostname()) &&
-         matches(kPort, url.port()) && matches(kPathname, url.pathname()) &&
-         matches(kSearch, query ? std::string_view(*query) : std::string_view()) &&
-         matches(kHash, fragment ? std::string_view(*fragment) : std::string_view());
+  using Form = urlpattern::ComponentMatcher::LineFreeForm;
+  std::array<char, 8> port_digits{};
+  for (std::size_t i = 0; i < compiled_->parsed_check_count; ++i) {
+    const Compiled::ParsedCheck& check = compiled_->parsed_checks[i];
+    const std::string_view text = parsed_component(url, check.component, port_digits);
+    switch (check.form) {
+      case Form::exact:
+        if (text != check.text) return false;
+        break;
+      case Form::prefix:
+        if (!text.starts_with(check.text)) return false;
+        break;
+      case Form::general:
+        if (!compiled_->components[check.component].matcher.match(text, nullptr)) return false;
+        break;
+    }
+  }
+  return true;
 }
 
 }  // namespace lintavel

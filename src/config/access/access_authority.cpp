@@ -11,16 +11,23 @@ namespace {
 constexpr std::string_view kPluginPrefix = "plugin:";
 
 // Spreads command keys by their length and their first and last eight bytes: most keys share the
-// "plugin:" head but differ in length or tail.
+// "plugin:" head but differ in length or tail. Loads are whole words, so they compile to plain moves.
 std::size_t hash_command_key(std::string_view key) noexcept {
-  const auto load = [&](std::size_t at, std::size_t count) {
+  const auto word_at = [&](std::size_t at) {
     std::uint64_t word = 0;
-    std::memcpy(&word, key.data() + at, count);
+    std::memcpy(&word, key.data() + at, sizeof word);
     return word;
   };
   const std::size_t size = key.size();
-  const std::uint64_t head = size > 0 ? load(0, std::min<std::size_t>(size, 8)) : 0;
-  const std::uint64_t tail = size > 8 ? load(size - 8, 8) : 0;
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  if (size >= sizeof head) {
+    head = word_at(0);
+    tail = word_at(size - sizeof tail);
+  } else {
+    for (std::size_t i = 0; i < size; ++i)
+      head |= std::uint64_t{static_cast<unsigned char>(key[i])} << (8 * i);
+  }
   std::uint64_t mixed = (head ^ (tail * 0x9E3779B97F4A7C15ULL) ^ size) * 0xFF51AFD7ED558CCDULL;
   mixed ^= mixed >> 32;
   return static_cast<std::size_t>(mixed);
@@ -105,11 +112,7 @@ Result<AccessAuthority> make_built_in_access_authority(std::string_view web_app_
   return new_access_authority(std::move(catalogue), std::move(table).value());
 }
 
-void GrantList::push_back(const CommandGrant& grant) {
-  if (size_ < kInline) {
-    inline_[size_++] = &grant;
-    return;
-  }
+void GrantList::spill(const CommandGrant& grant) {
   if (size_ == kInline) spilled_.assign(inline_.begin(), inline_.end());
   spilled_.push_back(&grant);
   ++size_;

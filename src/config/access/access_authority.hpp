@@ -119,7 +119,13 @@ class GrantList {
     const CommandGrant* const* at_ = nullptr;
   };
 
-  void push_back(const CommandGrant& grant);
+  void push_back(const CommandGrant& grant) {
+    if (size_ < kInline) {
+      inline_[size_++] = &grant;
+      return;
+    }
+    spill(grant);
+  }
   [[nodiscard]] std::size_t size() const noexcept { return size_; }
   [[nodiscard]] bool empty() const noexcept { return size_ == 0; }
   [[nodiscard]] Iterator begin() const noexcept { return Iterator(views()); }
@@ -128,6 +134,7 @@ class GrantList {
   [[nodiscard]] const CommandGrant& front() const { return (*this)[0]; }
 
  private:
+  void spill(const CommandGrant& grant);
   [[nodiscard]] const CommandGrant* const* views() const noexcept {
     return size_ > kInline ? spilled_.data() : inline_.data();
   }

@@ -217,6 +217,12 @@ std::optional<std::string> run_entry(const json& entry) {
   if (tested.value() != !expected_match.is_null()) {
     return std::string("test() gave ") + (tested.value() ? "true" : "false");
   }
+  // The shortcut for an already parsed URL must agree with the general path.
+  if (const auto* text = std::get_if<std::string>(&match_input); text != nullptr && !match_base) {
+    if (Result<WebUrl> url = parse_web_url(*text); url && pattern.test(url.value()) != tested.value()) {
+      return std::string("test() of the parsed URL gave ") + (tested.value() ? "false" : "true");
+    }
+  }
   if (expected_match.is_null()) {
     return executed.value() ? std::optional<std::string>("exec() matched") : std::nullopt;
   }
