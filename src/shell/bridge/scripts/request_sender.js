@@ -113,19 +113,24 @@
     const { cmd, callback, error, payload, options } = message;
     // Everything that may run page code happens before the key is placed anywhere.
     const { contentType, data } = encode(payload);
-    const pairs = callerHeaderPairs((options && options.headers) || {});
+    // No headers of the caller's (the usual call) need no engine Headers object to check them.
+    const given = options && options.headers;
+    const pairs = given ? callerHeaderPairs(given) : [];
     const callbackText = `${callback}`;
     const errorText = `${error}`;
     const address = localHostAddress('ipc', cmd);
 
+    // The bridge's own headers replace any the caller gave under those names (the engine's Headers
+    // gave the names in lower case). Skipped rather than deleted, so the record stays a plain one.
     const headers = { __proto__: null };
     for (let i = 0; i < pairs.length; i++) {
-      headers[pairs[i][0]] = pairs[i][1];
+      const name = pairs[i][0];
+      const reserved =
+        name === 'content-type' || name === 'kesta-callback' || name === 'kesta-error' || name === 'kesta-invoke-key';
+      if (!reserved) {
+        headers[name] = pairs[i][1];
+      }
     }
-    delete headers['content-type'];
-    delete headers['kesta-callback'];
-    delete headers['kesta-error'];
-    delete headers['kesta-invoke-key'];
     headers['Content-Type'] = contentType;
     headers['Kesta-Callback'] = callbackText;
     headers['Kesta-Error'] = errorText;
