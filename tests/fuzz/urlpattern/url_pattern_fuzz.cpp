@@ -2,6 +2,7 @@
 // matcher must agree with the regular-expression engine running the expression its part list stands for.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -17,11 +18,14 @@
 
 namespace {
 
-void require(bool condition) {
+// Names the check that failed, so that a kept input tells which agreement broke.
+void require_at(bool condition, int line) {
   if (!condition) {
+    std::fprintf(stderr, "url_pattern_fuzz: the check at line %d failed\n", line);
     std::abort();
   }
 }
+#define require(condition) require_at((condition), __LINE__)
 
 lintavel::Result<std::string> keep(std::string_view value) {
   return std::string(value);
@@ -66,23 +70,28 @@ void check_against_regexp(std::string_view pattern, std::string_view input,
   }
 }
 
-// Whether the path of a constructor string has a fixed text that canonicalises to nothing ("x/.." does).
+// Whether the path of a constructor string has a fixed text that canonicalises to nothing: "x/.." as a
+// special URL's path does, and so does "#x" or "?x" as an opaque path (the text after them is no path).
 bool leaves_empty_fixed_text(std::string_view pattern) {
   using namespace lintavel::urlpattern;
   const auto init = lintavel::parse_url_pattern_constructor_string(pattern);
   if (!init || !init->pathname) {
     return false;
   }
-  const auto parts = parse_pattern_string(*init->pathname, pathname_pattern_options(), canonicalize_pathname);
-  if (!parts) {
-    return false;
-  }
-  for (const Part& part : parts.value()) {
-    if (part.type == PartType::fixed_text && part.value.empty()) {
-      return true;
+  const auto empties = [&](const PatternOptions& options, EncodingCallback canonicalize) {
+    const auto parts = parse_pattern_string(*init->pathname, options, canonicalize);
+    if (!parts) {
+      return false;
     }
-  }
-  return false;
+    for (const Part& part : parts.value()) {
+      if (part.type == PartType::fixed_text && part.value.empty()) {
+        return true;
+      }
+    }
+    return false;
+  };
+  return empties(pathname_pattern_options(), canonicalize_pathname) ||
+         empties(default_pattern_options(), canonicalize_opaque_pathname);
 }
 
 }  // namespace
