@@ -113,7 +113,7 @@
     const { cmd, callback, error, payload, options } = message;
     // Everything that may run page code happens before the key is placed anywhere.
     const { contentType, data } = encode(payload);
-    // No headers of the caller's (the usual call) need no engine Headers object to check them.
+    // A call without headers of its own (the usual one) needs no engine Headers object to check them.
     const given = options && options.headers;
     const pairs = given ? callerHeaderPairs(given) : [];
     const callbackText = `${callback}`;
