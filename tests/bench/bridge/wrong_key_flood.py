@@ -42,25 +42,6 @@ window.addEventListener('load', async () => {
 </script></body></html>"""
 
 
-def tree(root):
-    """The pid and every descendant of it."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open(f"/proc/{entry}/stat") as f:
-                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
-                children.setdefault(parent, []).append(int(entry))
-            except (OSError, IndexError, ValueError):
-                pass
-    pids, todo = [], [root]
-    while todo:
-        pid = todo.pop()
-        pids.append(pid)
-        todo.extend(children.get(pid, []))
-    return pids
-
-
 def field_kb(path, name):
     try:
         with open(path) as f:
@@ -74,7 +55,7 @@ def field_kb(path, name):
 
 def memory(root):
     each = {}
-    for pid in tree(root):
+    for pid in e2e.process_tree(root):
         try:
             with open(f"/proc/{pid}/comm") as f:
                 name = f.read().strip()

@@ -10,24 +10,15 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
+import e2e  # noqa: E402
+
 
 def tree_memory_kib(pid):
     """Resident (RSS) and proportional (PSS) memory of a process and all its descendants. PSS shares
     each page among the processes that map it, so libraries the processes share count once."""
-    children = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                parent = int(f.read().rsplit(")", 1)[1].split()[1])
-            children.setdefault(parent, []).append(int(entry))
-        except (OSError, IndexError, ValueError):
-            pass
-    rss, pss, todo = 0, 0, [pid]
-    while todo:
-        current = todo.pop()
-        todo.extend(children.get(current, []))
+    rss, pss = 0, 0
+    for current in e2e.process_tree(pid):
         try:
             with open(f"/proc/{current}/smaps_rollup") as f:
                 for line in f:

@@ -160,12 +160,7 @@ def main():
         app = e2e.App(binary)
         try:
             e2e.wait_until(lambda: len(reports) >= 2, timeout=60, what="both fixture pages to report")
-            failed = 0
-            for report in reports:
-                for result in report["results"]:
-                    mark = "ok  " if result["ok"] else "FAIL"
-                    failed += not result["ok"]
-                    print(f"{mark} {report['page']}: {result['name']} {result['detail'] if not result['ok'] else ''}")
+            failed = print_results(reports)
             dropped = [line for line in app.stderr().splitlines() if "wrong invoke key" in line]
             print(f"{'ok  ' if len(dropped) == 1 else 'FAIL'} one diagnostic line for the dropped call: {dropped}")
             failed += len(dropped) != 1

@@ -70,6 +70,26 @@ class App:
 
 # --- windows -------------------------------------------------------------------------------------
 
+def process_tree(root):
+    """The pid `root` and every descendant of it, read from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            children.setdefault(parent, []).append(int(entry))
+        except (OSError, IndexError, ValueError):
+            pass
+    pids, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        pids.append(pid)
+        todo.extend(children.get(pid, []))
+    return pids
+
+
 def managed_windows():
     """Windows the window manager shows: dicts with id, pid, x, y, width, height, title."""
     windows = []
