@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "app/startup/startup.hpp"
+#include "reminders/settings/task_reminder_settings.hpp"
 #include "reminders/storage/reminders_file.hpp"
 #include "reminders/thread/reminder_thread.hpp"
 #include "shell/commands/notification.hpp"
@@ -13,6 +14,8 @@ Status setup_application(ShellApp& app) {
   const ShellHandle& handle = app.handle();
   auto scheduler = load_reminders(app);
   if (!scheduler) return std::move(scheduler).take_error();
+  // The settings file is read only by its commands, so its start-time sweep is done here.
+  remove_stray_task_reminder_config_temporaries(handle);
   auto notify = [handle](const std::string& title, const std::string& body) {
     return show_notification(handle, title, body);
   };

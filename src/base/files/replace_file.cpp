@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <optional>
 
+#include "base/io/files.hpp"
+
 namespace lintavel {
 namespace {
 
@@ -25,8 +27,12 @@ namespace {
 // came first, the file has none and the save starts again with a new temporary. From then on no
 // sweep can remove it, since removing needs the lock the save now holds.
 
-constexpr std::string_view kTemporaryInfix = ".tmp-";
-constexpr std::size_t kTemporarySuffixLength = 6;  // the XXXXXX of mkostemp
+// A temporary is named ".<file name>.lintavel-save-XXXXXX": hidden, with a tag of its own and a random
+// part, a name no person gives a file, so a sweep that takes only this exact shape never meets a
+// file of the user's. Names of the shape "<file name>.tmp-XXXXXX" that older versions used are left
+// alone: people do choose names like "data.json.tmp-backup".
+constexpr std::string_view kTemporaryTag = ".lintavel-save-";
+constexpr std::size_t kTemporaryRandomLength = 6;  // the XXXXXX of mkostemp
 constexpr int kMaxSymlinkDepth = 40;               // as the kernel's own limit
 constexpr int kMaxTemporaryAttempts = 16;
 
@@ -84,11 +90,14 @@ IoResult<Target> resolve_target(const std::string& path) {
   return io_error_from_os(ELOOP);
 }
 
+std::string temporary_prefix_of(std::string_view file_name) {
+  return "." + std::string(file_name) + std::string(kTemporaryTag);
+}
+
 bool is_temporary_of(std::string_view entry, std::string_view file_name) {
-  if (entry.size() != file_name.size() + kTemporaryInfix.size() + kTemporarySuffixLength) return false;
-  if (entry.substr(0, file_name.size()) != file_name) return false;
-  if (entry.substr(file_name.size(), kTemporaryInfix.size()) != kTemporaryInfix) return false;
-  for (char c : entry.substr(file_name.size() + kTemporaryInfix.size())) {
+  const std::string prefix = temporary_prefix_of(file_name);
+  if (entry.size() != prefix.size() + kTemporaryRandomLength || !entry.starts_with(prefix)) return false;
+  for (char c : entry.substr(prefix.size())) {
     const bool alphanumeric = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (!alphanumeric) return false;
   }
@@ -96,6 +105,9 @@ bool is_temporary_of(std::string_view entry, std::string_view file_name) {
 }
 
 void remove_if_unlocked(int folder, const char* name) {
+  // Only a regular file can be a temporary; no other node is even opened.
+  struct stat found {};
+  if (::fstatat(folder, name, &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return;
   // Any access mode can hold the lock; a temporary keeps the mode of the file it was to replace.
   Descriptor file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0)
@@ -135,7 +147,8 @@ class TemporaryFile {
   }
   [[nodiscard]] int create(const std::string& target) {
     for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
-      path_ = target + std::string(kTemporaryInfix) + "XXXXXX";
+      path_ = folder_of(target) + "/" + temporary_prefix_of(name_of(target)) +
+              std::string(kTemporaryRandomLength, 'X');
       // mkostemp makes the file private to the user, which suits the user's own data.
       fd_.reset(::mkostemp(path_.data(), O_CLOEXEC));
       if (fd_.get() < 0) {
@@ -199,11 +212,14 @@ IoStatus replace_file_atomically(const std::string& path, std::string_view bytes
   auto resolved = resolve_target(path);
   if (!resolved) return resolved.error();
   const Target& target = resolved.value();
+  // A FIFO, socket or device is no file to replace: renaming over it would put a file in its place.
+  if (target.status) {
+    if (auto regular = require_regular_file(target.status->st_mode); !regular) return regular.error();
+  }
   // The kernel's own verdict for this process (immutable files, read-only mounts, mode bits for
   // anyone but root): a file the user may not write stays as it is, though its folder would allow
   // replacing it.
-  if (target.status && !S_ISDIR(target.status->st_mode) &&
-      ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (target.status && ::faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) {
     return io_error_from_os(errno);
   }
   sweep_temporaries_of(target.path);
@@ -217,6 +233,11 @@ IoStatus replace_file_atomically(const std::string& path, std::string_view bytes
     }
   }
   if (::fsync(temporary.fd()) != 0) return io_error_from_os(errno);
+  // Looked at again just before the rename: another node may have taken the file's place meanwhile.
+  struct stat now {};
+  if (::lstat(target.path.c_str(), &now) == 0) {
+    if (auto regular = require_regular_file(now.st_mode); !regular) return regular.error();
+  }
   // Renamed while still locked: unlocked, a sweep could take it between the close and the rename.
   if (::rename(temporary.path().c_str(), target.path.c_str()) != 0) return io_error_from_os(errno);
   temporary.release();

@@ -1,6 +1,7 @@
 #include "base/io/files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
@@ -24,9 +25,31 @@ class FileDescriptor {
 
 }  // namespace
 
+IoStatus require_regular_file(mode_t mode) {
+  if (S_ISREG(mode)) return IoDone{};
+  if (S_ISDIR(mode)) return io_error_from_os(EISDIR);
+  const char* what = S_ISFIFO(mode)   ? "not a regular file: a named pipe"
+                     : S_ISSOCK(mode) ? "not a regular file: a socket"
+                     : S_ISCHR(mode)  ? "not a regular file: a character device"
+                     : S_ISBLK(mode)  ? "not a regular file: a block device"
+                                      : "not a regular file";
+  return IoError{IoErrorKind::other, 0, what};
+}
+
 IoResult<std::string> read_file_bytes(const std::string& path) {
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // The node is looked at before it is opened, so a device is never opened at all. Its opened
+  // descriptor is looked at again, for a node put in the file's place in between: opening without
+  // blocking is what keeps a FIFO from waiting for a writer then.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return io_error_from_os(errno);
+  if (auto regular = require_regular_file(named.st_mode); !regular) return regular.error();
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (file.get() < 0) return io_error_from_os(errno);
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0) return io_error_from_os(errno);
+  if (auto regular = require_regular_file(opened.st_mode); !regular) return regular.error();
+  const int flags = ::fcntl(file.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return io_error_from_os(errno);
   std::string content;
   char buffer[16384];
   for (;;) {

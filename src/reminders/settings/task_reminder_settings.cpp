@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/files/replace_file.hpp"
 #include "base/io/files.hpp"
 #include "reminders/storage/app_data_file.hpp"
 
@@ -29,6 +30,10 @@ Status save_task_reminder_configs(const ShellHandle& handle, const TaskReminderC
   auto path = task_reminder_configs_path(handle);
   if (!path) return std::move(path).take_error();
   return write_app_data_file(*path, bytes);
+}
+
+void remove_stray_task_reminder_config_temporaries(const ShellHandle& handle) {
+  if (auto path = task_reminder_configs_path(handle)) remove_stray_temporaries(*path);
 }
 
 Result<std::optional<DesktopTaskReminderConfig>> get_desktop_task_reminder_config(

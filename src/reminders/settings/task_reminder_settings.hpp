@@ -20,6 +20,9 @@ inline constexpr std::int64_t kMaxMinutesBefore = 720;
 [[nodiscard]] Status save_task_reminder_configs(const ShellHandle& handle,
                                                 const TaskReminderConfigMap& configs);
 
+// Removes what settings saves of earlier runs left behind when they were cut short; best effort.
+void remove_stray_task_reminder_config_temporaries(const ShellHandle& handle);
+
 // The setting stored under the task id (looked up by member name), or nothing.
 [[nodiscard]] Result<std::optional<DesktopTaskReminderConfig>> get_desktop_task_reminder_config(
     const ShellHandle& handle, const std::string& task_id);

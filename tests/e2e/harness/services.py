@@ -79,3 +79,14 @@ def read_json_file(name):
             return json.loads(f.read())
     except FileNotFoundError:
         return None
+
+
+def save_temporary_prefix(name):
+    """The start of the name of a temporary that a save of the data file `name` writes beside it."""
+    return f".{name}.lintavel-save-"
+
+
+def save_temporaries(name):
+    """Names in the data folder that a save of the data file `name` writes and renames."""
+    prefix = save_temporary_prefix(name)
+    return [n for n in os.listdir(app_data_dir()) if n.startswith(prefix)]

@@ -13,7 +13,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import day  # noqa: E402
 import e2e  # noqa: E402
 from e2e import check  # noqa: E402
-from services import app_data_dir, data_file  # noqa: E402
+from services import app_data_dir, data_file, save_temporaries  # noqa: E402
 from web_app import FixtureWebApp  # noqa: E402
 
 REMINDERS = "desktop_reminders.json"
@@ -62,7 +62,7 @@ def sigterm_during_reminder_save(binary):
             def signal_when_saving():
                 # A save writes a temporary file beside the reminders file and renames it over.
                 while not done.is_set():
-                    if any(n.startswith(REMINDERS + ".tmp-") for n in os.listdir(app_data_dir())):
+                    if save_temporaries(REMINDERS):
                         os.kill(app.pid, signal.SIGTERM)
                         caught.set()
                         return
@@ -87,7 +87,7 @@ def sigterm_during_reminder_save(binary):
             check_quit_cleanly(app, "SIGTERM during a save")
         finally:
             app.stop()
-    leftovers = [n for n in os.listdir(app_data_dir()) if n.startswith(REMINDERS + ".")]
+    leftovers = save_temporaries(REMINDERS)
     check(not leftovers, f"a save was cut off: {leftovers}")
     with open(data_file(REMINDERS), encoding="utf-8") as f:
         ids = {r["id"] for r in json.load(f)}

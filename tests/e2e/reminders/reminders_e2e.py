@@ -2,7 +2,10 @@
 """Reminders end to end: lintavel-dev with the fixture web application, the notification listener
 and the reminders file. Run one case inside the harness:
 run-e2e --no-fixture -- reminders_e2e.py CASE path/to/lintavel-dev"""
+import fcntl
+import json
 import os
+import stat
 import sys
 import time
 
@@ -10,10 +13,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import day  # noqa: E402
 import e2e  # noqa: E402
 from e2e import check, wait_until  # noqa: E402
-from services import DesktopServices, data_file, read_json_file  # noqa: E402
+from services import (DesktopServices, app_data_dir, data_file, read_json_file,  # noqa: E402
+                      save_temporary_prefix)
 from web_app import FixtureWebApp, compare, err, ok  # noqa: E402
 
 REMINDERS = "desktop_reminders.json"
+SETTINGS = "desktop_task_reminder_configs.json"
 DAY_MS = 86_400_000
 
 
@@ -102,11 +107,9 @@ def fires_after_restart(binary):
             app.stop()
 
 
-def corrupt_file_is_fatal(binary):
-    os.makedirs(os.path.dirname(data_file(REMINDERS)), exist_ok=True)
-    corrupt = b'[{"id":"a"}]'
-    with open(data_file(REMINDERS), "wb") as f:
-        f.write(corrupt)
+def check_start_fails(binary, error):
+    """Starts the app on the data folder as it is: set-up must fail with `error` (status 101) before
+    any window shows or the web application loads."""
     with FixtureWebApp() as web:
         app = e2e.App(binary)
         try:
@@ -117,15 +120,94 @@ def corrupt_file_is_fatal(binary):
                 time.sleep(0.02)
             status = app.wait_exit(1)
             check(status == 101, f"exit status {status}")
-            expected = ("Failed to setup app: error encountered during setup hook: "
-                        "missing field `title` at line 1 column 11\n")
+            expected = f"Failed to setup app: error encountered during setup hook: {error}\n"
             check(app.stderr() == expected, f"stderr {app.stderr()!r}")
             check(not seen, f"windows were shown: {seen}")
             check(web.page_loads == 0, "the web application was loaded")
         finally:
             app.stop()
+
+
+def corrupt_file_is_fatal(binary):
+    os.makedirs(app_data_dir(), exist_ok=True)
+    corrupt = b'[{"id":"a"}]'
+    with open(data_file(REMINDERS), "wb") as f:
+        f.write(corrupt)
+    check_start_fails(binary, "missing field `title` at line 1 column 11")
     with open(data_file(REMINDERS), "rb") as f:
         check(f.read() == corrupt, "the corrupt file was changed")
+
+
+def fifo_file_is_fatal(binary):
+    """A FIFO in place of the reminders file fails the start at once instead of waiting for a writer;
+    the FIFO stays."""
+    os.makedirs(app_data_dir(), exist_ok=True)
+    os.mkfifo(data_file(REMINDERS))
+    check_start_fails(binary, "not a regular file: a named pipe")
+    check(stat.S_ISFIFO(os.lstat(data_file(REMINDERS)).st_mode), "the FIFO was replaced")
+
+
+def fifo_settings_file_is_an_error(binary):
+    """A FIFO as the settings file: each settings command answers the file error at once, the event
+    loop goes on and the FIFO stays."""
+    with FixtureWebApp() as web:
+        app, _ = day.start_ready(binary, web)
+        try:
+            os.mkfifo(data_file(SETTINGS))
+            error = err("not a regular file: a named pipe")
+            cases = [
+                ("read", "get_desktop_task_reminder_config", {"taskId": "t"}, error),
+                ("save", "save_desktop_task_reminder_config",
+                 {"payload": {"taskId": "t", "enabled": True, "mode": "m", "minutesBefore": 5}}, error),
+                ("remove", "remove_desktop_task_reminder_config", {"taskId": "t"}, error),
+            ]
+            outcomes = web.call([(cmd, args) for _, cmd, args, _ in cases], timeout=10)
+            mismatches = compare(cases, outcomes)
+            check(not mismatches, "\n".join(mismatches))
+            check(web.call_one("get_desktop_app_info", {})["ok"], "the app info command failed")
+            check(stat.S_ISFIFO(os.lstat(data_file(SETTINGS)).st_mode), "the FIFO was replaced")
+            status = day.quit_through_tray(app)
+            check(status == 0, f"quit ended with status {status}")
+        finally:
+            app.stop()
+
+
+def start_sweeps_only_save_temporaries(binary):
+    """What killed saves of both data files left is removed at start; the temporary of a save that a
+    running process holds, and every file of the user's, are not."""
+    os.makedirs(app_data_dir(), exist_ok=True)
+    stored = [{"id": "kept", "title": "t", "body": "b", "triggerAt": day.now_ms() + DAY_MS, "repeatsDaily": False}]
+    settings = {"t": {"taskId": "t", "enabled": True, "mode": "m", "minutesBefore": 5, "timeAt": None}}
+    contents = {REMINDERS: json.dumps(stored), SETTINGS: json.dumps(settings)}
+    stray = [save_temporary_prefix(REMINDERS) + "Ab3xZ9", save_temporary_prefix(SETTINGS) + "q7RtZ0"]
+    held = save_temporary_prefix(SETTINGS) + "Live00"
+    users = [REMINDERS + ".tmp-backup", SETTINGS + ".tmp-backup", REMINDERS + ".tmp-Ab3xZ9",
+             REMINDERS + ".bak", "." + REMINDERS + ".swp", save_temporary_prefix(REMINDERS) + "backup-old"]
+    for name in users:
+        contents[name] = f"the user's own {name}"
+    for name in stray + [held]:
+        contents[name] = "[{\"cut"
+    for name, content in contents.items():
+        with open(data_file(name), "w", encoding="utf-8") as f:
+            f.write(content)
+    # Held as a save in progress holds its temporary: under an exclusive lock, here by this process.
+    with open(data_file(held), "rb") as holder:
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        with FixtureWebApp() as web:
+            app, _ = day.start_ready(binary, web)
+            try:
+                left = sorted(os.listdir(app_data_dir()))
+                expected = sorted(set(contents) - set(stray))
+                check(left == expected, f"the data folder holds {left}, expected {expected}")
+                for name in users + [REMINDERS, SETTINGS, held]:
+                    with open(data_file(name), encoding="utf-8") as f:
+                        check(f.read() == contents[name], f"{name} was changed")
+                outcome = web.call_one("get_desktop_task_reminder_config", {"taskId": "t"})
+                check(outcome == ok(settings["t"]), f"the stored setting: {outcome}")
+                status = day.quit_through_tray(app)
+                check(status == 0, f"quit ended with status {status}")
+            finally:
+                app.stop()
 
 
 def start_with_failing_allocation(binary, web, size):
@@ -190,4 +272,5 @@ def failed_tick_poisons_the_table(binary):
 
 if __name__ == "__main__":
     e2e.main({f.__name__: f for f in (fires_silently_once, daily_in_the_past_moves_on, fires_after_restart,
-                                      corrupt_file_is_fatal, failed_tick_poisons_the_table)})
+                                      corrupt_file_is_fatal, fifo_file_is_fatal, fifo_settings_file_is_an_error,
+                                      start_sweeps_only_save_temporaries, failed_tick_poisons_the_table)})

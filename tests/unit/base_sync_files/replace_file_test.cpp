@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "../support/immutable_file.hpp"
+#include "../support/special_nodes.hpp"
 
 namespace lintavel {
 namespace {
@@ -37,7 +38,11 @@ void write_file(const fs::path& file, std::string_view bytes) {
   std::ofstream(file, std::ios::binary) << bytes;
 }
 
+using test_support::HangGuard;
+using test_support::make_special_node;
+using test_support::NodeKind;
 using test_support::set_immutable;
+using test_support::special_nodes;
 
 class ReplaceFile : public ::testing::Test {
  protected:
@@ -115,6 +120,34 @@ TEST_F(ReplaceFile, SymbolicLinksStayAndTheFileTheyLeadToIsReplaced) {
   auto looped = replace_file_atomically((root_ / "loop-a").string(), "[]");
   ASSERT_FALSE(looped.ok());
   EXPECT_EQ(io_error_text(looped.error()), "Too many levels of symbolic links (os error 40)");
+}
+
+// Renaming over a FIFO, socket or device would put a regular file in its place (as root, even over
+// the system's null device): such a node is refused, directly or through a link, and left as it is.
+TEST_F(ReplaceFile, RefusesNodesThatAreNoRegularFileAndLeavesThem) {
+  const HangGuard guard(20);
+  const fs::path node_path = root_ / "node";
+  const fs::path link = root_ / "data.json";
+  for (const auto& node : special_nodes()) {
+    ASSERT_TRUE(make_special_node(node_path, node.kind)) << node.label;
+    fs::create_symlink("node", link);
+    struct stat before {};
+    ASSERT_EQ(::lstat(node_path.c_str(), &before), 0);
+    for (const fs::path& file : {node_path, link}) {
+      auto refused = replace_file_atomically(file.string(), "[]");
+      ASSERT_FALSE(refused.ok()) << node.label << " as " << file;
+      EXPECT_EQ(io_error_text(refused.error()), node.error) << node.label << " as " << file;
+      struct stat after {};
+      ASSERT_EQ(::lstat(node_path.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode) << node.label;
+      EXPECT_EQ(after.st_ino, before.st_ino) << node.label;
+      EXPECT_EQ(after.st_rdev, before.st_rdev) << node.label;
+      EXPECT_TRUE(fs::is_symlink(link)) << node.label;
+      EXPECT_EQ(names_in(root_), (std::set<std::string>{"node", "data.json"})) << node.label;
+    }
+    fs::remove(node_path);
+    fs::remove(link);
+  }
 }
 
 TEST_F(ReplaceFile, KeepsTheModeAndOwnerOfTheFileItReplaces) {
@@ -229,26 +262,45 @@ class LockHolder {
 };
 
 TEST_F(ReplaceFile, RemovesStrayTemporariesButNeverOneARunningSaveHolds) {
+  const HangGuard guard(20);
   const fs::path file = root_ / "data.json";
-  write_file(root_ / "data.json.tmp-Ab3xZ9", "left by a killed save");
-  LockHolder running(root_ / "data.json.tmp-Live00");
+  write_file(root_ / ".data.json.lintavel-save-Ab3xZ9", "left by a killed save");
+  LockHolder running(root_ / ".data.json.lintavel-save-Live00");
   ASSERT_TRUE(running.locked());
-  // Names that only look like a temporary of this file.
-  const std::set<std::string> others = {"data.json.tmp-Ab3xZ", "data.json.tmp-Ab3xZ9x",
-                                        "data.json.tmp-Ab3x.9", "other.json.tmp-Ab3xZ9", "data.json.bak"};
+  // Names a person may give a file, the shape older versions gave temporaries (which people choose
+  // too), and names that only look like a temporary of this file.
+  std::set<std::string> others = {"data.json.tmp-backup",
+                                  "data.json.tmp-Ab3xZ9",
+                                  "data.json.bak",
+                                  "data.json.lintavel-save-Ab3xZ9",
+                                  ".other.json.lintavel-save-Ab3xZ9",
+                                  ".data.json.lintavel-save-",
+                                  ".data.json.lintavel-save-Ab3xZ",
+                                  ".data.json.lintavel-save-Ab3xZ9x",
+                                  ".data.json.lintavel-save-Ab3x.9",
+                                  ".data.json.lintavel-save.Ab3xZ9"};
   for (const std::string& name : others) write_file(root_ / name, "not ours");
+  // Nodes of the exact shape that no save makes: left as they are, and never waited on.
+  ASSERT_TRUE(make_special_node(root_ / ".data.json.lintavel-save-Fifo00", NodeKind::fifo));
+  fs::create_symlink("data.json.bak", root_ / ".data.json.lintavel-save-Link00");
+  others.insert({".data.json.lintavel-save-Fifo00", ".data.json.lintavel-save-Link00"});
 
   ASSERT_TRUE(replace_file_atomically(file.string(), "[1]").ok());
   std::set<std::string> expected = others;
-  expected.insert({"data.json", "data.json.tmp-Live00"});
+  expected.insert({"data.json", ".data.json.lintavel-save-Live00"});
   EXPECT_EQ(names_in(root_), expected);
 
   // Once its process is gone, the lock is too: the next sweep takes the temporary.
   running.end();
   remove_stray_temporaries(file.string());
-  expected.erase("data.json.tmp-Live00");
+  expected.erase(".data.json.lintavel-save-Live00");
   EXPECT_EQ(names_in(root_), expected);
   EXPECT_EQ(slurp(file), "[1]");
+  for (const std::string& name : others) {
+    if (fs::is_regular_file(fs::symlink_status(root_ / name))) {
+      EXPECT_EQ(slurp(root_ / name), "not ours") << name;
+    }
+  }
 }
 
 // Two instances at once: one saves without pause while the other sweeps without pause. No save may

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/special_nodes.hpp"
+
 namespace lintavel {
 namespace {
 
@@ -58,6 +60,24 @@ TEST_F(FilesTest, ReadTextFileReportsMissingFolderAndBadContent) {
   auto good = read_text_file(at("good"));
   ASSERT_TRUE(good.ok());
   EXPECT_EQ(good.value(), std::string(text.data(), text.size() + 2));
+}
+
+// A FIFO, socket or device where a file is expected, directly or through a symbolic link, is refused
+// with a text naming what it is, and never waited on.
+TEST_F(FilesTest, ReadRefusesNodesThatAreNoRegularFile) {
+  const test_support::HangGuard guard(20);
+  for (const auto& node : test_support::special_nodes()) {
+    ASSERT_TRUE(test_support::make_special_node(at("node"), node.kind)) << node.label;
+    fs::create_symlink("node", at("link"));
+    for (const std::string& name : {"node", "link"}) {
+      auto bytes = read_file_bytes(at(name));
+      ASSERT_FALSE(bytes.ok()) << node.label << " as " << name;
+      EXPECT_EQ(io_error_text(bytes.error()), node.error) << node.label << " as " << name;
+      EXPECT_EQ(bytes.error().kind, IoErrorKind::other) << node.label << " as " << name;
+    }
+    fs::remove(at("node"));
+    fs::remove(at("link"));
+  }
 }
 
 TEST_F(FilesTest, ReadsFilesLargerThanOneBuffer) {

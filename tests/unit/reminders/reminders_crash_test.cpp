@@ -28,7 +28,7 @@ std::set<std::string> temporaries_in(const std::filesystem::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     std::string name = entry.path().filename().string();
-    if (name.starts_with("desktop_reminders.json.tmp-")) names.insert(std::move(name));
+    if (name.starts_with(".desktop_reminders.json.lintavel-save-")) names.insert(std::move(name));
   }
   return names;
 }

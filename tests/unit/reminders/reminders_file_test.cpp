@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../support/immutable_file.hpp"
+#include "../support/special_nodes.hpp"
 #include "reminders/commands/reminder_commands.hpp"
 #include "reminders/settings/task_reminder_settings.hpp"
 #include "reminders/storage/reminders_file.hpp"
@@ -55,6 +56,19 @@ TEST_F(RemindersFile, LoadFailuresGiveTheReaderTextAndLeaveTheFile) {
     EXPECT_EQ(loaded.error(), c.error);
     EXPECT_EQ(read_data_file("desktop_reminders.json"), c.content);
   }
+}
+
+// A FIFO in the file's place fails the load at once with the file error's text, and stays.
+TEST_F(RemindersFile, LoadRefusesAFifoWithoutWaitingOnIt) {
+  const test_support::HangGuard guard(20);
+  std::filesystem::create_directories(data_folder());
+  ASSERT_TRUE(
+      test_support::make_special_node(data_file("desktop_reminders.json"), test_support::NodeKind::fifo));
+  auto loaded = load_reminders(shell_->app());
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error(), "not a regular file: a named pipe");
+  EXPECT_EQ(std::filesystem::symlink_status(data_file("desktop_reminders.json")).type(),
+            std::filesystem::file_type::fifo);
 }
 
 TEST_F(RemindersFile, SaveWritesTheWholeTableAndRecreatesTheFolder) {

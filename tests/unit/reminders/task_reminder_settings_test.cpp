@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "../support/special_nodes.hpp"
 #include "reminders/settings/task_reminder_settings.hpp"
 #include "reminders_fixture.hpp"
 
@@ -70,6 +73,33 @@ TEST_F(TaskReminderSettings, DamagedFileFailsEveryCommandAndStays) {
   EXPECT_EQ(save_desktop_task_reminder_config(handle(), payload("t", 1)).error(), error);
   EXPECT_EQ(remove_desktop_task_reminder_config(handle(), "t").error(), error);
   EXPECT_EQ(read_data_file(kFile), "[]");
+}
+
+// A FIFO as the settings file, or a link to one: every command answers the file error at once and
+// the FIFO stays.
+TEST_F(TaskReminderSettings, FifoFailsEveryCommandWithoutWaitingAndStays) {
+  const test_support::HangGuard guard(20);
+  std::filesystem::create_directories(data_folder());
+  ASSERT_TRUE(test_support::make_special_node(root_ / "pipe", test_support::NodeKind::fifo));
+  std::filesystem::create_symlink(root_ / "pipe", data_file(kFile));
+  const std::string error = "not a regular file: a named pipe";
+  EXPECT_EQ(get_desktop_task_reminder_config(handle(), "t").error(), error);
+  EXPECT_EQ(save_desktop_task_reminder_config(handle(), payload("t", 1)).error(), error);
+  EXPECT_EQ(remove_desktop_task_reminder_config(handle(), "t").error(), error);
+  EXPECT_EQ(std::filesystem::symlink_status(root_ / "pipe").type(), std::filesystem::file_type::fifo);
+  EXPECT_TRUE(std::filesystem::is_symlink(data_file(kFile)));
+}
+
+TEST_F(TaskReminderSettings, StartSweepTakesOnlyTheTemporariesOfSettingsSaves) {
+  write_data_file(".desktop_task_reminder_configs.json.lintavel-save-Ab3xZ9", "{}");
+  const std::set<std::string> kept = {"desktop_task_reminder_configs.json.tmp-backup",
+                                      ".desktop_reminders.json.lintavel-save-Ab3xZ9"};
+  for (const std::string& name : kept) write_data_file(name, "mine");
+  remove_stray_task_reminder_config_temporaries(handle());
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data_folder()))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, kept);
 }
 
 }  // namespace
