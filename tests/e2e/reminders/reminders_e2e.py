@@ -196,7 +196,8 @@ def start_sweeps_only_save_temporaries(binary):
         with FixtureWebApp() as web:
             app, _ = day.start_ready(binary, web)
             try:
-                left = sorted(os.listdir(app_data_dir()))
+                # The web engine keeps a folder of its own beside the data files.
+                left = sorted(n for n in os.listdir(app_data_dir()) if not os.path.isdir(data_file(n)))
                 expected = sorted(set(contents) - set(stray))
                 check(left == expected, f"the data folder holds {left}, expected {expected}")
                 for name in users + [REMINDERS, SETTINGS, held]:
