@@ -69,7 +69,7 @@ TEST_F(FilesTest, ReadRefusesNodesThatAreNoRegularFile) {
   for (const auto& node : test_support::special_nodes()) {
     ASSERT_TRUE(test_support::make_special_node(at("node"), node.kind)) << node.label;
     fs::create_symlink("node", at("link"));
-    for (const std::string& name : {"node", "link"}) {
+    for (const char* name : {"node", "link"}) {
       auto bytes = read_file_bytes(at(name));
       ASSERT_FALSE(bytes.ok()) << node.label << " as " << name;
       EXPECT_EQ(io_error_text(bytes.error()), node.error) << node.label << " as " << name;
