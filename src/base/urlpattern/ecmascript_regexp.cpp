@@ -252,6 +252,7 @@ class Parser {
     TranslatedRegexp result;
     result.group_numbers.assign(group_names_.size(), 0);
     result.iteration_marks.assign(group_names_.size(), {});
+    groups_without_iteration_.assign(group_names_.size(), false);
     // The first pass numbers the PCRE2 groups (extra ones are added for empty checks), the second writes
     // back-references with those numbers.
     std::size_t counter = 0;
@@ -261,6 +262,9 @@ class Parser {
     emit(root.value(), result.source, result, counter);
     if (too_large_) {
       return fail("expression too large once translated");
+    }
+    if (unsupported_reference_) {
+      return fail("back-reference to a group in a lookaround within a repeat is not supported");
     }
     return result;
   }
@@ -945,16 +949,26 @@ class Parser {
       case Node::Kind::assertion:
         out += node.text;
         return;
-      case Node::Kind::lookaround:
+      case Node::Kind::lookaround: {
+        // A capture there is made at a position other than the one the repeat has reached, so the marks
+        // do not tell its iteration.
+        const bool in_repeat = !iteration_marks_.empty();
+        lookarounds_in_repeats_ += in_repeat ? 1 : 0;
         out += node.text;
         emit(node.children.front(), out, result, counter);
         out += ')';
+        lookarounds_in_repeats_ -= in_repeat ? 1 : 0;
         return;
+      }
       case Node::Kind::group:
         if (node.group >= 0) {
           out += '(';
           result.group_numbers[static_cast<std::size_t>(node.group)] = ++counter;
-          result.iteration_marks[static_cast<std::size_t>(node.group)] = iteration_marks_;
+          if (lookarounds_in_repeats_ > 0) {
+            groups_without_iteration_[static_cast<std::size_t>(node.group)] = true;
+          } else {
+            result.iteration_marks[static_cast<std::size_t>(node.group)] = iteration_marks_;
+          }
         } else {
           out += "(?:";
         }
@@ -989,6 +1003,9 @@ class Parser {
   // iteration), and matches the empty text when it was not.
   void emit_backreference(std::size_t group, std::string& out, TranslatedRegexp& result) {
     const std::string number = std::to_string(result.group_numbers[group]);
+    if (groups_without_iteration_[group]) {
+      unsupported_reference_ = true;
+    }
     const std::vector<std::size_t>& marks = result.iteration_marks[group];
     if (marks.empty()) {
       out += "\\g{" + number + "}";
@@ -1104,6 +1121,11 @@ class Parser {
   int next_group_ = 0;
   // PCRE2 numbers of the marks of the repeats being emitted, outermost first.
   std::vector<std::size_t> iteration_marks_;
+  std::size_t lookarounds_in_repeats_ = 0;
+  // The groups inside a lookaround within a repeat: PCRE2 reports them as they were last set, and a
+  // reference to one is refused.
+  std::vector<bool> groups_without_iteration_;
+  bool unsupported_reference_ = false;
 };
 
 }  // namespace

@@ -50,7 +50,7 @@ constexpr std::array<ValueName, 38> kGeneralCategories{{
     {"Cn", "Unassigned", ""},
 }};
 
-// The language's own list: "space" is a name of White_Space here, "WSpace" is not.
+// The language's own list, with the short names and aliases it gives each.
 constexpr std::array<ValueName, 53> kBinaryProperties{{
     {"ASCII", "ASCII", ""},
     {"AHex", "ASCII_Hex_Digit", ""},
@@ -102,7 +102,7 @@ constexpr std::array<ValueName, 53> kBinaryProperties{{
     {"UIdeo", "Unified_Ideograph", ""},
     {"Upper", "Uppercase", ""},
     {"VS", "Variation_Selector", ""},
-    {"space", "White_Space", ""},
+    {"WSpace", "White_Space", "space"},
     {"XIDC", "XID_Continue", ""},
     {"XIDS", "XID_Start", ""},
 }};

@@ -72,6 +72,8 @@ TEST(RegexpMatcher, CapturesStartUnsetInEachIterationOfARepeat) {
       {"^(?:(?:(?<x>a))*b)+\\k<x>$", "abb", Answer::match},
       {"^(?:(?:(?<x>a))*b)+\\k<x>$", "abba", Answer::no_match},
       {"^(?:(?:(?<x>a))*b)+\\k<x>$", "aaba", Answer::match},
+      // A capture in a lookaround is made elsewhere than where the repeat stands: not followed.
+      {"^(?:(?=a(b))a|b)+\\1$", "ab", Answer::refused},
       // Outside any repeat nothing changes.
       {"^(?:(?<x>a)|b)\\k<x>$", "aa", Answer::match},
       {"^(?:(?<x>a)|b)\\k<x>$", "b", Answer::match},
@@ -120,6 +122,7 @@ TEST(RegexpMatcher, PropertyEscapesFollowTheLanguageTables) {
   expect_answers({
       {"^\\p{space}$", " ", Answer::match},
       {"^\\p{White_Space}$", "\xE3\x80\x80", Answer::match},
+      {"^\\p{WSpace}$", "\t", Answer::match},
       {"^\\p{CWKCF}$", "A", Answer::match},
       {"^\\p{Changes_When_NFKC_Casefolded}$", "\xC2\xAD", Answer::match},
       {"^\\p{sc=Kawi}$", "\xF0\x91\xBC\x80", Answer::match},
@@ -135,6 +138,9 @@ TEST(RegexpMatcher, PropertyEscapesFollowTheLanguageTables) {
       {"^\\p{sc=Hrkt}$", "\xE3\x81\x82", Answer::no_match},
       {"^\\p{sc=Zzzz}$", "\xF3\xB0\x80\x80", Answer::match},
       {"^\\p{Script_Extensions=Latin}$", "a", Answer::match},
+      {"\\p{Comp_Ex}", "", Answer::refused},
+      {"\\p{Sensitive}", "", Answer::refused},
+      {"\\p{alnum}", "", Answer::refused},
       {"^\\p{gc=Cased_Letter}$", "\xC7\x85", Answer::match},
       {"^\\p{digit}$", "\xD9\xA3", Answer::match},
       {"^\\p{punct}$", "!", Answer::match},
@@ -171,7 +177,6 @@ TEST(RegexpMatcher, PropertyEscapesFollowTheLanguageTables) {
       {"\\p{PCM}", "", Answer::refused},
       {"\\p{Prepended_Concatenation_Mark}", "", Answer::refused},
       {"\\p{Hyphen}", "", Answer::refused},
-      {"\\p{WSpace}", "", Answer::refused},
       {"\\p{sc=Hans}", "", Answer::refused},
       {"\\p{sc=Jpan}", "", Answer::refused},
       {"\\p{sc=Zmth}", "", Answer::refused},
