@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <string_view>
 
 #include "base/urlpattern/component_matcher.hpp"
@@ -87,6 +88,11 @@ struct RegexpMatcher::Compiled {
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
   std::vector<std::size_t> group_numbers;
   std::vector<std::vector<std::size_t>> iteration_marks;
+  // A machine-code stack kept between matches: a fresh one costs a page fault per page it grows into,
+  // which on long inputs takes far longer than the match. One match at a time uses it; others make their
+  // own.
+  mutable std::mutex spare_stack_mutex;
+  mutable std::unique_ptr<pcre2_jit_stack, JitStackDeleter> spare_stack;
 };
 
 Result<RegexpMatcher> RegexpMatcher::compile(std::string_view source, bool ignore_case) {
@@ -166,14 +172,24 @@ std::optional<bool> RegexpMatcher::match(std::string_view input, std::vector<Gro
                        data.get(), context.get());
   };
   int rc = run();
-  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack;
   if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-    // The machine stack's small block did not do: a stack of its own, only as large as it grows.
-    stack.reset(pcre2_jit_stack_create(32 * 1024, memory_limit, nullptr));
-    if (!stack) {
+    // The machine stack's small block did not do: a stack of its own, reserved up to the limit and taking
+    // pages only as it grows.
+    std::unique_lock<std::mutex> spare(compiled_->spare_stack_mutex, std::try_to_lock);
+    const bool use_spare = spare.owns_lock() && memory_limit <= kSpareStackSize;
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> own;
+    if (use_spare && !compiled_->spare_stack) {
+      compiled_->spare_stack.reset(pcre2_jit_stack_create(32 * 1024, kSpareStackSize, nullptr));
+    }
+    if (!use_spare) {
+      own.reset(pcre2_jit_stack_create(32 * 1024, memory_limit, nullptr));
+    }
+    pcre2_jit_stack* stack = use_spare ? compiled_->spare_stack.get() : own.get();
+    if (stack == nullptr) {
       return std::nullopt;
     }
-    pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+    // On the spare stack a match may take up to its size, above its own limit when the input is short.
+    pcre2_jit_stack_assign(context.get(), nullptr, stack);
     rc = run();
   }
   if (rc == PCRE2_ERROR_NOMATCH) {

@@ -31,6 +31,8 @@ class RegexpMatcher {
   static constexpr std::size_t kBacktrackMemoryBase = std::size_t{32} * 1024 * 1024;
   static constexpr std::size_t kBacktrackMemoryPerByte = 256;
   static constexpr std::size_t kBacktrackMemoryMax = std::size_t{1024} * 1024 * 1024;
+  // The machine-code stack a matcher keeps for the next long match; larger needs get a stack of their own.
+  static constexpr std::size_t kSpareStackSize = std::size_t{64} * 1024 * 1024;
 
   // Compiles `source`, written in the language's syntax; fails with the reason when the language refuses
   // it or PCRE2 cannot express it (e.g. a lookbehind of unbounded length).
