@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "base/urlpattern/unicode_property.hpp"
+#include "base/urlpattern/unicode_property_names.hpp"
 #include "base/utf8/utf8.hpp"
 
 namespace lintavel::urlpattern {
@@ -84,26 +85,91 @@ constexpr std::string_view kAnyMatcher = "[\\x{0}-\\x{10ffff}]";
   return first == last ? hex_code_point(first) : hex_code_point(first) + "-" + hex_code_point(last);
 }
 
+// Alternatives matching each of `strings` (sorted, distinct, from `begin` to `end`, alike in their first
+// `depth` code points), as a tree on their common beginnings. A longer string comes before any of its
+// prefixes, as the language tries the strings of a class longest first.
+[[nodiscard]] std::string string_tree(const std::vector<std::u32string>& strings, std::size_t begin,
+                                      std::size_t end, std::size_t depth) {
+  std::vector<std::string> alternatives;
+  bool ends_here = false;
+  std::size_t i = begin;
+  if (i < end && strings[i].size() == depth) {
+    ends_here = true;
+    ++i;
+  }
+  while (i < end) {
+    const char32_t c = strings[i][depth];
+    std::size_t j = i;
+    while (j < end && strings[j][depth] == c) {
+      ++j;
+    }
+    alternatives.push_back(hex_code_point(c) + string_tree(strings, i, j, depth + 1));
+    i = j;
+  }
+  if (alternatives.empty()) {
+    return {};
+  }
+  if (ends_here) {
+    alternatives.emplace_back();
+  }
+  if (alternatives.size() == 1) {
+    return alternatives.front();
+  }
+  std::string tree = "(?:";
+  for (std::size_t k = 0; k < alternatives.size(); ++k) {
+    tree += (k > 0 ? "|" : "") + alternatives[k];
+  }
+  return tree + ")";
+}
+
 // A set of code points, written either as the inside of a PCRE2 class ("items") or as a PCRE2 expression
-// that consumes exactly one code point ("matcher").
+// that consumes exactly one code point ("matcher"), and the strings of two or more code points a class of
+// the Unicode sets mode may hold besides.
 struct CodePointSet {
   std::string items;
   std::string matcher;
   bool is_items = true;
+  // Sorted and distinct.
+  std::vector<std::u32string> strings;
+  // What the language reads from the syntax alone: a negated class must not be able to hold strings.
+  bool may_contain_strings = false;
 
+  // The code points only.
   [[nodiscard]] std::string as_matcher() const {
     if (!is_items) {
       return matcher;
     }
     return items.empty() ? std::string("(?!)") : "[" + items + "]";
   }
-  static CodePointSet of_items(std::string items) { return CodePointSet{std::move(items), {}, true}; }
-  static CodePointSet of_matcher(std::string matcher) { return CodePointSet{{}, std::move(matcher), false}; }
+  // The strings, longest first, then the code points.
+  [[nodiscard]] std::string as_matcher_with_strings() const {
+    if (strings.empty()) {
+      return as_matcher();
+    }
+    // The lookahead spares the tree at positions no string can start from.
+    std::string first_items;
+    for (std::size_t i = 0; i < strings.size(); ++i) {
+      if (i == 0 || strings[i].front() != strings[i - 1].front()) {
+        first_items += hex_code_point(strings[i].front());
+      }
+    }
+    std::string tree = "(?=[" + first_items + "])" + string_tree(strings, 0, strings.size(), 0);
+    if (is_items && items.empty()) {
+      return "(?:" + tree + ")";
+    }
+    return "(?:" + tree + "|" + as_matcher() + ")";
+  }
+  static CodePointSet of_items(std::string items) {
+    return CodePointSet{std::move(items), {}, true, {}, false};
+  }
+  static CodePointSet of_matcher(std::string matcher) {
+    return CodePointSet{{}, std::move(matcher), false, {}, false};
+  }
 };
 
 struct Node {
   enum class Kind : std::uint8_t {
-    one_code_point,  // `text` consumes exactly one code point
+    one_code_point,  // `text` consumes exactly one code point (or one string of a class)
     assertion,       // `text` is a zero-width PCRE2 assertion
     lookaround,      // `text` is the opener, e.g. "(?="
     group,           // capturing when `group` >= 0
@@ -133,6 +199,13 @@ struct Node {
   Node node = make_node(Node::Kind::backreference);
   node.group = group;
   return node;
+}
+
+[[nodiscard]] bool has_capturing_group(const Node& node) {
+  if (node.kind == Node::Kind::group && node.group >= 0) {
+    return true;
+  }
+  return std::any_of(node.children.begin(), node.children.end(), has_capturing_group);
 }
 
 [[nodiscard]] bool can_match_empty(const Node& node) {
@@ -178,6 +251,8 @@ class Parser {
     }
     TranslatedRegexp result;
     result.group_numbers.assign(group_names_.size(), 0);
+    result.iteration_marks.assign(group_names_.size(), {});
+    groups_without_iteration_.assign(group_names_.size(), false);
     // The first pass numbers the PCRE2 groups (extra ones are added for empty checks), the second writes
     // back-references with those numbers.
     std::size_t counter = 0;
@@ -187,6 +262,9 @@ class Parser {
     emit(root.value(), result.source, result, counter);
     if (too_large_) {
       return fail("expression too large once translated");
+    }
+    if (unsupported_reference_) {
+      return fail("back-reference to a group in a lookaround within a repeat is not supported");
     }
     return result;
   }
@@ -383,7 +461,7 @@ class Parser {
       if (!set) {
         return std::move(set).take_error();
       }
-      atom = make_node(Node::Kind::one_code_point, set.value().as_matcher());
+      atom = make_node(Node::Kind::one_code_point, set.value().as_matcher_with_strings());
     } else if (c == U'.') {
       ++pos_;
       atom = make_node(Node::Kind::one_code_point, std::string(kDotMatcher));
@@ -532,7 +610,7 @@ class Parser {
       if (!*set) {
         return std::move(*set).take_error();
       }
-      return make_node(Node::Kind::one_code_point, set->value().as_matcher());
+      return make_node(Node::Kind::one_code_point, set->value().as_matcher_with_strings());
     }
     Result<char32_t> character = character_escape(false);
     if (!character) {
@@ -572,7 +650,7 @@ class Parser {
     }
   }
 
-  // "{Name}" or "{Name=Value}" of \p or \P; properties of strings are refused.
+  // "{Name}" or "{Name=Value}" of \p or \P; a property of strings has no complement.
   Result<CodePointSet> property(bool negated) {
     if (!eat(U'{')) {
       return fail("invalid property name");
@@ -592,29 +670,28 @@ class Parser {
       ++pos_;
     }
     ++pos_;
-    const std::optional<UnicodeProperty> property = resolve_unicode_property(name, value, target == &value);
-    if (!property) {
+    const std::optional<PropertyName> property = find_property_name(name, value, target == &value);
+    if (!property || (negated && property->kind == PropertyName::Kind::of_strings)) {
       return fail("invalid property name");
     }
-    const bool complement = negated != property->complement;
-    if (!ignore_case_) {
-      return CodePointSet::of_items(std::string(complement ? "\\P{" : "\\p{") + property->pcre2_name + "}");
-    }
-    // Ignoring case, a property stands for every code point whose case variants have it (and \P for the
-    // rest); PCRE2 would match \p{Lu} against upper-case letters only. So the set is spelled out.
-    const std::optional<std::vector<std::pair<char32_t, char32_t>>> ranges =
-        case_closed_property_ranges(*property, complement);
-    if (!ranges) {
+    // Spelled out from ICU's data, so that all properties share one Unicode version. Ignoring case, a
+    // property stands for every code point whose case variants have it (and \P for the rest).
+    std::optional<PropertyContents> contents = property_contents(*property, negated, ignore_case_);
+    if (!contents) {
       return fail("invalid property name");
     }
     std::string items;
-    for (const auto& [first, last] : *ranges) {
+    for (const auto& [first, last] : contents->ranges) {
       items += hex_code_point(first);
       if (last != first) {
         items += "-" + hex_code_point(last);
       }
     }
-    return CodePointSet::of_items(std::move(items));
+    CodePointSet set = CodePointSet::of_items(std::move(items));
+    set.may_contain_strings = property->kind == PropertyName::Kind::of_strings;
+    set.strings = std::move(contents->strings);
+    std::sort(set.strings.begin(), set.strings.end());
+    return set;
   }
 
   // A character escape after "\"; `in_class` also admits "\b" (backspace), "\-" and the class punctuators.
@@ -677,6 +754,7 @@ class Parser {
     enum class Operation : std::uint8_t { none, union_of, intersection, subtraction };
     Operation operation = Operation::none;
     std::vector<CodePointSet> operands;
+    bool first_is_range = false;
     while (!at(U']')) {
       if (pos_ >= source_.size()) {
         return fail("unterminated character class");
@@ -693,16 +771,22 @@ class Parser {
         if (operation != Operation::none && operation != next) {
           return fail("mixed set operations need nested classes");
         }
+        // A range is an operand of a union only.
+        if (first_is_range && next != Operation::union_of) {
+          return fail("invalid set operation in character class");
+        }
         operation = next;
         if (operation != Operation::union_of && at(U']')) {
           return fail("missing operand of a set operation");
         }
       }
+      bool is_range = false;
       Result<CodePointSet> operand =
-          class_operand(operation == Operation::none || operation == Operation::union_of);
+          class_operand(operation == Operation::none || operation == Operation::union_of, is_range);
       if (!operand) {
         return operand;
       }
+      first_is_range = first_is_range || (operands.empty() && is_range);
       operands.push_back(std::move(operand).value());
     }
     ++pos_;
@@ -713,6 +797,18 @@ class Parser {
         matcher += (operation == Operation::intersection ? "(?=" : "(?!") + operands[i].as_matcher() + ")";
       }
       set = CodePointSet::of_matcher(matcher + operands.front().as_matcher());
+      set.strings = operands.front().strings;
+      set.may_contain_strings = operands.front().may_contain_strings;
+      for (std::size_t i = 1; i < operands.size(); ++i) {
+        const std::vector<std::u32string>& other = operands[i].strings;
+        std::erase_if(set.strings, [&](const std::u32string& string) {
+          const bool in_other = std::binary_search(other.begin(), other.end(), string);
+          return operation == Operation::intersection ? !in_other : in_other;
+        });
+        if (operation == Operation::intersection) {
+          set.may_contain_strings = set.may_contain_strings && operands[i].may_contain_strings;
+        }
+      }
     } else {
       std::string items;
       std::vector<std::string> matchers;
@@ -735,9 +831,19 @@ class Parser {
         }
         set = CodePointSet::of_matcher(matcher + ")");
       }
+      for (CodePointSet& operand : operands) {
+        set.may_contain_strings = set.may_contain_strings || operand.may_contain_strings;
+        set.strings.insert(set.strings.end(), std::make_move_iterator(operand.strings.begin()),
+                           std::make_move_iterator(operand.strings.end()));
+      }
+      std::sort(set.strings.begin(), set.strings.end());
+      set.strings.erase(std::unique(set.strings.begin(), set.strings.end()), set.strings.end());
     }
     if (!negated) {
       return set;
+    }
+    if (set.may_contain_strings) {
+      return fail("negated character class may contain strings");
     }
     if (set.is_items) {
       return CodePointSet::of_matcher(set.items.empty() ? std::string(kAnyMatcher) : "[^" + set.items + "]");
@@ -747,7 +853,7 @@ class Parser {
 
   // One operand of a class: a nested class, a class escape, "\q{..}" of single code points, a code point,
   // or (in a union) a range of code points.
-  Result<CodePointSet> class_operand(bool range_allowed) {
+  Result<CodePointSet> class_operand(bool range_allowed, bool& is_range) {
     if (eat(U'[')) {
       return character_class();
     }
@@ -777,6 +883,7 @@ class Parser {
     if (last.value() < first.value()) {
       return fail("range out of order in character class");
     }
+    is_range = true;
     return CodePointSet::of_items(class_range(first.value(), last.value()));
   }
 
@@ -842,15 +949,26 @@ class Parser {
       case Node::Kind::assertion:
         out += node.text;
         return;
-      case Node::Kind::lookaround:
+      case Node::Kind::lookaround: {
+        // A capture there is made at a position other than the one the repeat has reached, so the marks
+        // do not tell its iteration.
+        const bool in_repeat = !iteration_marks_.empty();
+        lookarounds_in_repeats_ += in_repeat ? 1 : 0;
         out += node.text;
         emit(node.children.front(), out, result, counter);
         out += ')';
+        lookarounds_in_repeats_ -= in_repeat ? 1 : 0;
         return;
+      }
       case Node::Kind::group:
         if (node.group >= 0) {
           out += '(';
           result.group_numbers[static_cast<std::size_t>(node.group)] = ++counter;
+          if (lookarounds_in_repeats_ > 0) {
+            groups_without_iteration_[static_cast<std::size_t>(node.group)] = true;
+          } else {
+            result.iteration_marks[static_cast<std::size_t>(node.group)] = iteration_marks_;
+          }
         } else {
           out += "(?:";
         }
@@ -858,7 +976,7 @@ class Parser {
         out += ')';
         return;
       case Node::Kind::backreference:
-        out += "\\g{" + std::to_string(result.group_numbers[static_cast<std::size_t>(node.group)]) + "}";
+        emit_backreference(static_cast<std::size_t>(node.group), out, result);
         return;
       case Node::Kind::sequence:
         for (const Node& child : node.children) {
@@ -877,6 +995,28 @@ class Parser {
         emit_quantified(node, out, result, counter);
         return;
     }
+  }
+
+  // Each iteration of a repeat starts with the captures inside it unset, where PCRE2 keeps those of the
+  // iteration before. So a reference to a group inside a repeat asks a callout whether the group was set
+  // since the latest start of an iteration of any repeat around it (the marks: empty groups opening each
+  // iteration), and matches the empty text when it was not.
+  void emit_backreference(std::size_t group, std::string& out, TranslatedRegexp& result) {
+    const std::string number = std::to_string(result.group_numbers[group]);
+    if (groups_without_iteration_[group]) {
+      unsupported_reference_ = true;
+    }
+    const std::vector<std::size_t>& marks = result.iteration_marks[group];
+    if (marks.empty()) {
+      out += "\\g{" + number + "}";
+      return;
+    }
+    std::string operands = number;
+    for (const std::size_t mark : marks) {
+      operands += "," + std::to_string(mark);
+    }
+    out += "(?:(?C\"set:" + operands + "\")\\g{" + number + "}|(?C\"unset:" + operands + "\"))";
+    result.uses_reference_callouts = true;
   }
 
   // An iteration past a repeat's minimum that matches the empty text fails in this language; PCRE2 accepts
@@ -907,13 +1047,27 @@ class Parser {
     }
     const std::size_t first_group = counter;
     const bool child_captures = child.kind == Node::Kind::group && child.group >= 0;
+    // A repeat that may run more than once marks the start of each iteration for the captures inside.
+    const bool marks_iterations = (node.unbounded || node.max >= 2) && has_capturing_group(child);
+    const auto emit_marked_child = [&] {
+      if (marks_iterations) {
+        out += "()";
+        iteration_marks_.push_back(++counter);
+      }
+      emit(child, out, result, counter);
+      if (marks_iterations) {
+        iteration_marks_.pop_back();
+      }
+    };
     const auto emit_iteration = [&] {
-      if (mode == Mode::plain || child_captures) {
-        emit(child, out, result, counter);
+      if (mode == Mode::plain || (child_captures && !marks_iterations)) {
+        emit_marked_child();
       } else {
+        // The empty checks read the group closing right before them, numbered one past the group before
+        // the repeat; the mark goes inside it.
         out += '(';
         ++counter;
-        emit(child, out, result, counter);
+        emit_marked_child();
         out += ')';
       }
     };
@@ -965,6 +1119,13 @@ class Parser {
   std::size_t pos_ = 0;
   std::vector<std::u32string> group_names_;
   int next_group_ = 0;
+  // PCRE2 numbers of the marks of the repeats being emitted, outermost first.
+  std::vector<std::size_t> iteration_marks_;
+  std::size_t lookarounds_in_repeats_ = 0;
+  // The groups inside a lookaround within a repeat: PCRE2 reports them as they were last set, and a
+  // reference to one is refused.
+  std::vector<bool> groups_without_iteration_;
+  bool unsupported_reference_ = false;
 };
 
 }  // namespace

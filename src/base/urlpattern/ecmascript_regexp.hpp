@@ -22,6 +22,12 @@ struct TranslatedRegexp {
   // 1: every such iteration; callout 2: unless it starts where the repeat does, the number of an empty
   // group right before the repeat being one less than the iteration's).
   bool uses_empty_check_callouts = false;
+  // For each ECMAScript capturing group, the PCRE2 numbers of the empty groups that open each iteration
+  // of the repeats around it: the group counts as unset unless it starts at or after all of them.
+  std::vector<std::vector<std::size_t>> iteration_marks;
+  // Whether the source holds callouts "set:G,M..." and "unset:G,M...", each failing the match path unless
+  // group G is set (or unset) by that rule.
+  bool uses_reference_callouts = false;
 };
 
 // `ignore_case` is the "i" flag: PCRE2_CASELESS does the rest, but property escapes are spelled out.

@@ -10,6 +10,7 @@ target_sources(lintavel_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pattern_tokenizer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/regexp_matcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/unicode_property.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/unicode_property_names.cpp
   ${CMAKE_CURRENT_LIST_DIR}/url_pattern.cpp)
 target_link_libraries(lintavel_base PUBLIC PkgConfig::LINTAVEL_URLPATTERN_ICU)
 target_link_libraries(lintavel_base PRIVATE PkgConfig::LINTAVEL_URLPATTERN_PCRE2)

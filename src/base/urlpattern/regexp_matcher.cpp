@@ -3,7 +3,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
+#include <mutex>
+#include <string_view>
 
 #include "base/urlpattern/component_matcher.hpp"
 #include "base/urlpattern/ecmascript_regexp.hpp"
@@ -21,10 +24,51 @@ struct MatchContextDeleter {
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
+struct JitStackDeleter {
+  void operator()(pcre2_jit_stack* stack) const { pcre2_jit_stack_free(stack); }
+};
 
-// Fails the path when the group that closed just before the callout captured nothing: always for callout
-// 1, and for callout 2 unless it starts where the empty group before it (the start of the repeat) is.
-int reject_empty_iteration(pcre2_callout_block* block, void* /*data*/) {
+[[nodiscard]] PCRE2_SIZE capture_start(const PCRE2_SIZE* offsets, std::size_t pairs, std::size_t number) {
+  return number < pairs ? offsets[2 * number] : PCRE2_UNSET;
+}
+
+// Whether a capture starting at `start` dates from before the iteration whose mark starts at `mark_start`.
+// A capture of an earlier iteration ends at or before that start, so only an empty one can start there,
+// which a reference reads as it reads an unset group.
+[[nodiscard]] bool before_iteration(PCRE2_SIZE start, PCRE2_SIZE mark_start) {
+  return mark_start != PCRE2_UNSET && mark_start > start;
+}
+
+// The decimal number at the front of `text`, and the comma after it.
+[[nodiscard]] std::size_t take_number(std::string_view& text) {
+  std::size_t value = 0;
+  while (!text.empty() && text.front() != ',') {
+    value = value * 10 + static_cast<std::size_t>(text.front() - '0');
+    text.remove_prefix(1);
+  }
+  if (!text.empty()) {
+    text.remove_prefix(1);
+  }
+  return value;
+}
+
+// "set:G,M..." passes when group G was set since the latest of the iteration marks M, "unset:G,M..." when
+// not. Numbered callouts fail the path when the group that closed just before them captured nothing:
+// always for callout 1, and for callout 2 unless it starts where the empty group before it (the start of
+// the repeat) is.
+int run_callout(pcre2_callout_block* block, void* /*data*/) {
+  if (block->callout_string != nullptr) {
+    std::string_view text(reinterpret_cast<const char*>(block->callout_string), block->callout_string_length);
+    const bool wants_set = text.starts_with("set:");
+    text.remove_prefix(text.find(':') + 1);
+    const PCRE2_SIZE start = capture_start(block->offset_vector, block->capture_top, take_number(text));
+    bool set = start != PCRE2_UNSET;
+    while (set && !text.empty()) {
+      set = !before_iteration(start,
+                              capture_start(block->offset_vector, block->capture_top, take_number(text)));
+    }
+    return set == wants_set ? 0 : 1;
+  }
   const std::size_t group = block->capture_last;
   const PCRE2_SIZE* offsets = block->offset_vector;
   if (offsets[2 * group] != offsets[2 * group + 1]) {
@@ -43,6 +87,12 @@ struct RegexpMatcher::Compiled {
   // Only read by pcre2_match, so one context serves every thread.
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
   std::vector<std::size_t> group_numbers;
+  std::vector<std::vector<std::size_t>> iteration_marks;
+  // A machine-code stack kept between matches: a fresh one costs a page fault per page it grows into,
+  // which on long inputs takes far longer than the match. One match at a time uses it; others make their
+  // own.
+  mutable std::mutex spare_stack_mutex;
+  mutable std::unique_ptr<pcre2_jit_stack, JitStackDeleter> spare_stack;
 };
 
 Result<RegexpMatcher> RegexpMatcher::compile(std::string_view source, bool ignore_case) {
@@ -73,18 +123,30 @@ Result<RegexpMatcher> RegexpMatcher::compile(std::string_view source, bool ignor
   if (!context) {
     return make_error("invalid regular expression: out of memory");
   }
-  pcre2_set_match_limit(context.get(), kMatchLimit);
-  pcre2_set_heap_limit(context.get(), kHeapLimitKib);
-  if (translated.value().uses_empty_check_callouts) {
-    pcre2_set_callout(context.get(), reject_empty_iteration, nullptr);
+  // Machine code where the platform has it (some tens of times faster than the interpreter, the same
+  // answers); otherwise the interpreter.
+  (void)pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+  if (translated.value().uses_empty_check_callouts || translated.value().uses_reference_callouts) {
+    pcre2_set_callout(context.get(), run_callout, nullptr);
   }
   auto compiled = std::make_shared<Compiled>();
   compiled->code = std::move(code);
   compiled->context = std::move(context);
   compiled->group_numbers = std::move(translated.value().group_numbers);
+  compiled->iteration_marks = std::move(translated.value().iteration_marks);
   RegexpMatcher matcher;
   matcher.compiled_ = std::move(compiled);
   return matcher;
+}
+
+std::uint32_t RegexpMatcher::match_limit(std::size_t input_size) noexcept {
+  const std::uint64_t limit = kMatchLimitBase + std::uint64_t{kMatchLimitPerByte} * input_size;
+  return static_cast<std::uint32_t>(std::min<std::uint64_t>(limit, kMatchLimitMax));
+}
+
+std::size_t RegexpMatcher::backtrack_memory_limit(std::size_t input_size) noexcept {
+  return std::min(kBacktrackMemoryBase + kBacktrackMemoryPerByte * std::min(input_size, kBacktrackMemoryMax),
+                  kBacktrackMemoryMax);
 }
 
 std::size_t RegexpMatcher::group_count() const noexcept {
@@ -97,8 +159,39 @@ std::optional<bool> RegexpMatcher::match(std::string_view input, std::vector<Gro
   if (!data) {
     return std::nullopt;
   }
-  const int rc = pcre2_match(compiled_->code.get(), reinterpret_cast<PCRE2_SPTR>(input.data()), input.size(),
-                             0, 0, data.get(), compiled_->context.get());
+  std::unique_ptr<pcre2_match_context, MatchContextDeleter> context(
+      pcre2_match_context_copy(compiled_->context.get()));
+  if (!context) {
+    return std::nullopt;
+  }
+  pcre2_set_match_limit(context.get(), match_limit(input.size()));
+  const std::size_t memory_limit = backtrack_memory_limit(input.size());
+  pcre2_set_heap_limit(context.get(), static_cast<std::uint32_t>(memory_limit / 1024));
+  const auto run = [&] {
+    return pcre2_match(compiled_->code.get(), reinterpret_cast<PCRE2_SPTR>(input.data()), input.size(), 0, 0,
+                       data.get(), context.get());
+  };
+  int rc = run();
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+    // The machine stack's small block did not do: a stack of its own, reserved up to the limit and taking
+    // pages only as it grows.
+    std::unique_lock<std::mutex> spare(compiled_->spare_stack_mutex, std::try_to_lock);
+    const bool use_spare = spare.owns_lock() && memory_limit <= kSpareStackSize;
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> own;
+    if (use_spare && !compiled_->spare_stack) {
+      compiled_->spare_stack.reset(pcre2_jit_stack_create(32 * 1024, kSpareStackSize, nullptr));
+    }
+    if (!use_spare) {
+      own.reset(pcre2_jit_stack_create(32 * 1024, memory_limit, nullptr));
+    }
+    pcre2_jit_stack* stack = use_spare ? compiled_->spare_stack.get() : own.get();
+    if (stack == nullptr) {
+      return std::nullopt;
+    }
+    // On the spare stack a match may take up to its size, above its own limit when the input is short.
+    pcre2_jit_stack_assign(context.get(), nullptr, stack);
+    rc = run();
+  }
   if (rc == PCRE2_ERROR_NOMATCH) {
     return false;
   }
@@ -112,9 +205,15 @@ std::optional<bool> RegexpMatcher::match(std::string_view input, std::vector<Gro
     groups->assign(compiled_->group_numbers.size(), GroupSpan{});
     for (std::size_t i = 0; i < compiled_->group_numbers.size(); ++i) {
       const std::size_t number = compiled_->group_numbers[i];
-      if (number < pairs && offsets[2 * number] != PCRE2_UNSET) {
-        (*groups)[i] = GroupSpan{offsets[2 * number], offsets[2 * number + 1], true};
+      const PCRE2_SIZE start = capture_start(offsets, pairs, number);
+      if (start == PCRE2_UNSET || std::any_of(compiled_->iteration_marks[i].begin(),
+                                              compiled_->iteration_marks[i].end(), [&](std::size_t mark) {
+                                                return before_iteration(start,
+                                                                        capture_start(offsets, pairs, mark));
+                                              })) {
+        continue;
       }
+      (*groups)[i] = GroupSpan{start, offsets[2 * number + 1], true};
     }
   }
   return true;

@@ -17,11 +17,22 @@ struct GroupSpan;
 
 class RegexpMatcher {
  public:
-  // Backtracking steps one match may take. A JavaScript engine gives up on nothing, but this one runs on
-  // text a page hands over: a pathological pattern fails the match after some tens of milliseconds.
-  static constexpr std::uint32_t kMatchLimit = 500'000;
-  // The heap PCRE2's backtracking frames may take (in KiB).
-  static constexpr std::uint32_t kHeapLimitKib = 32 * 1024;
+  // Backtracking steps one match may take: a base and a share per byte of input. A match in time linear
+  // in the input takes a few steps per byte in the interpreter (one per alternative tried) and next to
+  // none in machine code, so it never runs out; a pathological pattern fails the match after at most
+  // about 25 ms plus 0.25 us per byte of input in machine code (about 2.5 ns a step; the interpreter
+  // takes some six times that). A JavaScript engine gives up on nothing, but this one runs on text a
+  // page hands over.
+  static constexpr std::uint32_t kMatchLimitBase = 10'000'000;
+  static constexpr std::uint32_t kMatchLimitPerByte = 100;
+  static constexpr std::uint32_t kMatchLimitMax = 4'000'000'000;
+  // The memory backtracking may take: the machine code's stack, or the interpreter's heap frames where
+  // there is no machine code. A linear match keeps up to some tens of bytes per byte of input.
+  static constexpr std::size_t kBacktrackMemoryBase = std::size_t{32} * 1024 * 1024;
+  static constexpr std::size_t kBacktrackMemoryPerByte = 256;
+  static constexpr std::size_t kBacktrackMemoryMax = std::size_t{1024} * 1024 * 1024;
+  // The machine-code stack a matcher keeps for the next long match; larger needs get a stack of their own.
+  static constexpr std::size_t kSpareStackSize = std::size_t{64} * 1024 * 1024;
 
   // Compiles `source`, written in the language's syntax; fails with the reason when the language refuses
   // it or PCRE2 cannot express it (e.g. a lookbehind of unbounded length).
@@ -32,6 +43,9 @@ class RegexpMatcher {
   [[nodiscard]] std::optional<bool> match(std::string_view input, std::vector<GroupSpan>* groups) const;
 
   [[nodiscard]] std::size_t group_count() const noexcept;
+
+  [[nodiscard]] static std::uint32_t match_limit(std::size_t input_size) noexcept;
+  [[nodiscard]] static std::size_t backtrack_memory_limit(std::size_t input_size) noexcept;
 
  private:
   struct Compiled;

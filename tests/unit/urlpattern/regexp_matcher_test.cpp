@@ -1,0 +1,266 @@
+// The expression engine against the language's own answers: captures of a repeat, set operations of
+// classes, property escapes, and long linear matches.
+#include <gtest/gtest.h>
+
+#include <unicode/uscript.h>
+
+#include <array>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/urlpattern/component_matcher.hpp"
+#include "base/urlpattern/regexp_matcher.hpp"
+#include "base/urlpattern/unicode_property_names.hpp"
+
+namespace lintavel::urlpattern {
+namespace {
+
+enum class Answer { match, no_match, refused };
+
+struct Case {
+  const char* pattern;
+  const char* input;
+  Answer answer;
+};
+
+// Runs every case with and without ignoring case unless `only_case_sensitive`.
+void expect_answers(const std::vector<Case>& cases, bool only_case_sensitive = false) {
+  for (const bool ignore_case : {false, true}) {
+    if (ignore_case && only_case_sensitive) {
+      continue;
+    }
+    for (const Case& c : cases) {
+      const Result<RegexpMatcher> matcher = RegexpMatcher::compile(c.pattern, ignore_case);
+      if (c.answer == Answer::refused) {
+        EXPECT_FALSE(matcher.ok()) << c.pattern << (ignore_case ? " (i)" : "");
+        continue;
+      }
+      if (!matcher.ok()) {
+        ADD_FAILURE() << c.pattern << (ignore_case ? " (i): " : ": ") << matcher.error();
+        continue;
+      }
+      EXPECT_EQ(matcher->match(c.input, nullptr), std::optional<bool>(c.answer == Answer::match))
+          << c.pattern << " on \"" << c.input << "\"" << (ignore_case ? " (i)" : "");
+    }
+  }
+}
+
+// Each iteration of a repeat starts with the captures inside it unset, and a back-reference to an unset
+// capture matches the empty text.
+TEST(RegexpMatcher, CapturesStartUnsetInEachIterationOfARepeat) {
+  expect_answers({
+      {"^(?:(?<x>a)|b)+\\k<x>$", "ab", Answer::match},
+      {"^(?:(?<x>a)|b)+\\k<x>$", "aba", Answer::no_match},
+      {"^(?:(?<x>a)|b)+\\k<x>$", "aa", Answer::match},
+      {"^(?:(?<x>a)|b){2}\\k<x>$", "ab", Answer::match},
+      {"^(?:(?<x>a)|b){2}\\k<x>$", "aba", Answer::no_match},
+      {"^(?:(?<x>a)|b){2}\\k<x>$", "aaa", Answer::match},
+      {"^(?:(?<x>a)|b)*?\\k<x>$", "ab", Answer::match},
+      {"^(?:(?<x>a)|b)*?\\k<x>$", "aba", Answer::no_match},
+      {"^(?:(?<x>a)?b)+\\k<x>$", "abb", Answer::match},
+      {"^(?:(?<x>a)?b)+\\k<x>$", "abba", Answer::no_match},
+      {"^(?:(?<x>a)?b)+\\k<x>$", "aba", Answer::match},
+      // A reference inside the repeat sees only its own iteration.
+      {"^(?:(?<x>a)|b\\k<x>)+$", "ab", Answer::match},
+      {"^(?:(?<x>a)|b\\k<x>)+$", "aba", Answer::match},
+      {"^(a\\1)+$", "aa", Answer::match},
+      {"^(a\\1)+$", "aaa", Answer::match},
+      // An outer iteration unsets what an inner repeat captured in the one before.
+      {"^(?:(?:(?<x>a))*b)+\\k<x>$", "abb", Answer::match},
+      {"^(?:(?:(?<x>a))*b)+\\k<x>$", "abba", Answer::no_match},
+      {"^(?:(?:(?<x>a))*b)+\\k<x>$", "aaba", Answer::match},
+      // A capture in a lookaround is made elsewhere than where the repeat stands: not followed.
+      {"^(?:(?=a(b))a|b)+\\1$", "ab", Answer::refused},
+      // Outside any repeat nothing changes.
+      {"^(?:(?<x>a)|b)\\k<x>$", "aa", Answer::match},
+      {"^(?:(?<x>a)|b)\\k<x>$", "b", Answer::match},
+      {"^\\k<x>(?<x>a)$", "a", Answer::match},
+  });
+}
+
+TEST(RegexpMatcher, ACaptureOfAnEarlierIterationIsNotReported) {
+  const RegexpMatcher matcher = RegexpMatcher::compile("^(?:(a)|b)+(c)?$", false).value();
+  std::vector<GroupSpan> groups;
+  ASSERT_EQ(matcher.match("ab", &groups), std::optional<bool>(true));
+  ASSERT_EQ(groups.size(), 2U);
+  EXPECT_FALSE(groups[0].matched);
+  EXPECT_FALSE(groups[1].matched);
+  ASSERT_EQ(matcher.match("ba", &groups), std::optional<bool>(true));
+  ASSERT_TRUE(groups[0].matched);
+  EXPECT_EQ(groups[0].begin, 1U);
+  EXPECT_EQ(groups[0].end, 2U);
+}
+
+// A range is an operand of a union only; "--" and "&&" take single characters, nested classes, escapes.
+TEST(RegexpMatcher, SetOperationsTakeNoRanges) {
+  expect_answers({
+      {"[a-z--b]", "a", Answer::refused},
+      {"[a-z&&b]", "b", Answer::refused},
+      {"[b--a-z]", "b", Answer::refused},
+      {"[b&&a-z]", "b", Answer::refused},
+      {"[a-z&&[b]]", "b", Answer::refused},
+      {"[\\w--a-c]", "b", Answer::refused},
+      {"[a&&&b]", "a", Answer::refused},
+      {"^[[a-z]--b]$", "a", Answer::match},
+      {"^[[a-z]--b]$", "b", Answer::no_match},
+      {"^[[a-z]&&[b-d]]$", "c", Answer::match},
+      {"^[[a-z]&&[b-d]]$", "e", Answer::no_match},
+      {"^[\\w--\\d]$", "x", Answer::match},
+      {"^[\\w--\\d]$", "5", Answer::no_match},
+      {"^[a-zB]$", "q", Answer::match},
+      {"^[a--b]$", "a", Answer::match},
+  });
+}
+
+// Exactly the language's names: its binary properties with their listed short names, the General_Category
+// values with aliases, Script and Script_Extensions values of the Unicode data, and the properties of
+// strings.
+TEST(RegexpMatcher, PropertyEscapesFollowTheLanguageTables) {
+  expect_answers({
+      {"^\\p{space}$", " ", Answer::match},
+      {"^\\p{White_Space}$", "\xE3\x80\x80", Answer::match},
+      {"^\\p{WSpace}$", "\t", Answer::match},
+      {"^\\p{CWKCF}$", "A", Answer::match},
+      {"^\\p{Changes_When_NFKC_Casefolded}$", "\xC2\xAD", Answer::match},
+      {"^\\p{sc=Kawi}$", "\xF0\x91\xBC\x80", Answer::match},
+      {"^\\p{Script=Nag_Mundari}$", "\xF0\x9E\x93\x90", Answer::match},
+      {"^\\p{scx=Nagm}$", "\xF0\x9E\x93\x90", Answer::match},
+      {"^\\p{sc=Kawi}$", "a", Answer::no_match},
+      {"^\\p{L}$", "\xF0\x91\xBC\x84", Answer::match},
+      {"^[\\p{sc=Kawi}&&\\p{L}]$", "\xF0\x91\xBC\x84", Answer::match},
+      {"^\\p{sc=Qaac}$", "\xE2\xB2\x80", Answer::match},
+      {"^\\p{sc=Coptic}$", "\xE2\xB2\x80", Answer::match},
+      {"^\\p{sc=Zinh}$", "\xCC\x80", Answer::match},
+      {"^\\p{scx=Qaai}$", "\xCC\x80", Answer::match},
+      {"^\\p{sc=Hrkt}$", "\xE3\x81\x82", Answer::no_match},
+      {"^\\p{sc=Zzzz}$", "\xF3\xB0\x80\x80", Answer::match},
+      {"^\\p{Script_Extensions=Latin}$", "a", Answer::match},
+      {"\\p{Comp_Ex}", "", Answer::refused},
+      {"\\p{Sensitive}", "", Answer::refused},
+      {"\\p{alnum}", "", Answer::refused},
+      {"^\\p{gc=Cased_Letter}$", "\xC7\x85", Answer::match},
+      {"^\\p{digit}$", "\xD9\xA3", Answer::match},
+      {"^\\p{punct}$", "!", Answer::match},
+      {"^\\p{Combining_Mark}$", "\xCC\x80", Answer::match},
+      {"^\\p{Any}$", "\xF4\x8F\xBF\xBF", Answer::match},
+      {"^\\p{Assigned}$", "\xF3\xB0\x80\x80", Answer::match},
+      {"^\\P{Assigned}$", "\xF4\x8F\xBF\xBE", Answer::match},
+      {"^\\p{ASCII}$", "\xC2\x80", Answer::no_match},
+      {"^\\p{ExtPict}$", "\xE2\x98\x80", Answer::match},
+      {"^\\p{Emoji_Keycap_Sequence}$", "#\xEF\xB8\x8F\xE2\x83\xA3", Answer::match},
+      {"^\\p{RGI_Emoji}$", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7",
+       Answer::match},
+      {"^\\p{RGI_Emoji}$", "\xF0\x9F\x98\x80", Answer::match},
+      {"^\\p{RGI_Emoji}+$", "\xF0\x9F\x87\xAE\xF0\x9F\x87\xB7\xF0\x9F\x98\x80", Answer::match},
+      {"^[\\p{RGI_Emoji}--\\p{RGI_Emoji_Flag_Sequence}]$", "\xF0\x9F\x87\xAE\xF0\x9F\x87\xB7",
+       Answer::no_match},
+      {"^[\\p{RGI_Emoji}--\\p{RGI_Emoji_Flag_Sequence}]$", "\xF0\x9F\x98\x80", Answer::match},
+      {"^[\\p{RGI_Emoji}&&\\p{Emoji_Keycap_Sequence}]$", "#\xEF\xB8\x8F\xE2\x83\xA3", Answer::match},
+      {"^[\\p{RGI_Emoji}&&\\p{Emoji_Keycap_Sequence}]$", "\xF0\x9F\x98\x80", Answer::no_match},
+      {"^[^[\\p{RGI_Emoji}&&a]]$", "b", Answer::match},
+      {"^[\\p{RGI_Emoji_Flag_Sequence}x]$", "\xF0\x9F\x87\xAE\xF0\x9F\x87\xB7", Answer::match},
+      {"^[\\p{RGI_Emoji_Flag_Sequence}x]$", "x", Answer::match},
+      {"^[\\p{RGI_Emoji_Flag_Sequence}x]$", "\xF0\x9F\x87\xAE", Answer::no_match},
+      // The longest string is tried first, and shorter ones when what follows fails.
+      {"^[#\\p{Emoji_Keycap_Sequence}]\\u{fe0f}", "#\xEF\xB8\x8F", Answer::match},
+      {"^\\p{Basic_Emoji}$", "a", Answer::no_match},
+      {"^\\p{RGI_Emoji_Modifier_Sequence}|\\p{RGI_Emoji_Tag_Sequence}|\\p{RGI_Emoji_ZWJ_Sequence}", "",
+       Answer::no_match},
+      {"\\P{RGI_Emoji}", "", Answer::refused},
+      {"[^\\p{RGI_Emoji}]", "", Answer::refused},
+      {"[^[\\p{RGI_Emoji}]]", "", Answer::refused},
+      {"\\p{Grapheme_Link}", "", Answer::refused},
+      {"\\p{Gr_Link}", "", Answer::refused},
+      {"\\p{PCM}", "", Answer::refused},
+      {"\\p{Prepended_Concatenation_Mark}", "", Answer::refused},
+      {"\\p{Hyphen}", "", Answer::refused},
+      {"\\p{sc=Hans}", "", Answer::refused},
+      {"\\p{sc=Jpan}", "", Answer::refused},
+      {"\\p{sc=Zmth}", "", Answer::refused},
+      {"\\p{sc=latin}", "", Answer::refused},
+      {"\\p{Latin}", "", Answer::refused},
+      {"\\p{ascii}", "", Answer::refused},
+      {"\\p{gc=L&}", "", Answer::refused},
+      {"\\p{gc=Alphabetic}", "", Answer::refused},
+      {"\\p{Alphabetic=Yes}", "", Answer::refused},
+      {"\\p{blk=Basic_Latin}", "", Answer::refused},
+      {"\\p{Lowercase_Letter=Ll}", "", Answer::refused},
+      {"\\p{RGI_Emoji=Yes}", "", Answer::refused},
+  });
+}
+
+// The Script table holds every script ICU's data gives a code point, and each of its names compiles.
+TEST(RegexpMatcher, ScriptTableCoversTheUnicodeData) {
+  std::set<std::string_view> listed;
+  for (const ScriptName& script : script_names()) {
+    listed.insert(script.short_name);
+    for (const std::string_view name : {script.short_name, script.long_name, script.alias}) {
+      if (name.empty()) {
+        continue;
+      }
+      for (const char* property : {"sc", "Script_Extensions"}) {
+        const std::string pattern = "\\p{" + std::string(property) + "=" + std::string(name) + "}";
+        EXPECT_TRUE(RegexpMatcher::compile(pattern, false).ok()) << pattern;
+      }
+    }
+  }
+  std::set<std::string> missing;
+  for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::array<UScriptCode, 32> extensions{};
+    const int32_t count = uscript_getScriptExtensions(c, extensions.data(), extensions.size(), &status);
+    for (int32_t i = 0; i < count; ++i) {
+      if (listed.count(uscript_getShortName(extensions[static_cast<std::size_t>(i)])) == 0) {
+        missing.insert(uscript_getShortName(extensions[static_cast<std::size_t>(i)]));
+      }
+    }
+    if (listed.count(uscript_getShortName(uscript_getScript(c, &status))) == 0) {
+      missing.insert(uscript_getShortName(uscript_getScript(c, &status)));
+    }
+  }
+  EXPECT_TRUE(missing.empty()) << *missing.begin();
+}
+
+TEST(RegexpMatcher, CaseIgnoringPropertiesCoverCaseVariants) {
+  const RegexpMatcher plain = RegexpMatcher::compile("^\\p{Lu}$", false).value();
+  const RegexpMatcher ignoring = RegexpMatcher::compile("^\\p{Lu}$", true).value();
+  EXPECT_EQ(plain.match("a", nullptr), std::optional<bool>(false));
+  EXPECT_EQ(ignoring.match("a", nullptr), std::optional<bool>(true));
+}
+
+std::string repeated(std::string_view unit, std::size_t length) {
+  std::string text;
+  text.reserve(length);
+  while (text.size() < length) {
+    text += unit.substr(0, length - text.size());
+  }
+  return text;
+}
+
+// A match that takes time linear in the input is never cut off by the engine's limits.
+TEST(RegexpMatcher, LongLinearMatchesComplete) {
+  const RegexpMatcher alternatives = RegexpMatcher::compile("^/((?:a|b|c|d|e|f|g|h)+)$", false).value();
+  const RegexpMatcher pairs = RegexpMatcher::compile("^/(?:ab|cd|(e)f)+$", false).value();
+  for (const std::size_t length : {70'000U, 1'000'000U}) {
+    std::vector<GroupSpan> groups;
+    EXPECT_EQ(alternatives.match("/" + repeated("abcdefgh", length), &groups), std::optional<bool>(true))
+        << length;
+    ASSERT_EQ(groups.size(), 1U);
+    EXPECT_EQ(groups[0].end - groups[0].begin, length);
+    EXPECT_EQ(alternatives.match("/" + repeated("abcdefgh", length) + "z", nullptr),
+              std::optional<bool>(false));
+    EXPECT_EQ(pairs.match("/" + repeated("abcdef", length), nullptr), std::optional<bool>(true)) << length;
+  }
+}
+
+// A pattern whose backtracking explodes still ends, with no answer rather than a wrong one.
+TEST(RegexpMatcher, CatastrophicBacktrackingEndsWithoutAnAnswer) {
+  const RegexpMatcher matcher = RegexpMatcher::compile("^(?:a|a)*$", false).value();
+  EXPECT_EQ(matcher.match(repeated("a", 40) + "!", nullptr), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lintavel::urlpattern
