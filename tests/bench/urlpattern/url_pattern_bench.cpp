@@ -38,7 +38,7 @@ void BM_OriginPatternCompile(benchmark::State& state) {
 }
 BENCHMARK(BM_OriginPatternCompile);
 
-// Wildcards between fixed texts: the backtracking matcher with its memo of failed positions.
+// Wildcards between fixed texts: the own matcher, a pass per step over the text.
 void BM_SegmentPatternTestParsedUrl(benchmark::State& state) {
   const UrlPattern pattern = compile_url_pattern("https://*.lintavel.ir/:area/*/:id").value();
   const WebUrl url = parse_web_url(kPageUrl).value();
@@ -58,7 +58,7 @@ void BM_RegexpPatternTestParsedUrl(benchmark::State& state) {
 }
 BENCHMARK(BM_RegexpPatternTestParsedUrl);
 
-// A run of wildcards that cannot match: polynomial in the pattern and the text.
+// A run of wildcards that cannot match: linear in the text for each wildcard.
 void BM_WildcardRunNoMatch(benchmark::State& state) {
   UrlPatternInit init;
   init.pathname = "/" + std::string(static_cast<std::size_t>(state.range(0)), '*') + "x";
