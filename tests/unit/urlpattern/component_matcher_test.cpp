@@ -48,6 +48,29 @@ std::string random_input(std::mt19937& random, bool ignore_case) {
   return input;
 }
 
+// The own matcher of a pattern's parts and the expression the same parts stand for.
+struct BothMatchers {
+  ComponentMatcher matcher;
+  RegexpMatcher expression;
+};
+
+Result<BothMatchers> compile_both(const std::string& text, const PatternOptions& options) {
+  const Result<std::vector<Part>> parts = parse_pattern_string(text, options, keep);
+  if (!parts) {
+    return make_error(parts.error());
+  }
+  Result<ComponentMatcher> matcher = ComponentMatcher::compile(parts.value(), options);
+  if (!matcher) {
+    return make_error(matcher.error());
+  }
+  Result<RegexpMatcher> expression =
+      RegexpMatcher::compile(generate_regexp_source(parts.value(), options), options.ignore_case);
+  if (!expression) {
+    return make_error(expression.error());
+  }
+  return BothMatchers{std::move(matcher).value(), std::move(expression).value()};
+}
+
 // The own matcher and the expression agree on whether `input` matches and on every group's span. Counts
 // the comparison in `compared` unless the engine's cost limit stopped the expression.
 void expect_same_as_expression(const ComponentMatcher& matcher, const RegexpMatcher& expression,
@@ -125,20 +148,15 @@ TEST(ComponentMatcher, WildcardRunsOnLongerTextsAgreeWithTheExpression) {
   const PatternOptions options = pathname_pattern_options();
   std::size_t compared = 0;
   for (const std::string& text : patterns) {
-    const Result<std::vector<Part>> parts = parse_pattern_string(text, options, keep);
-    ASSERT_TRUE(parts.ok()) << text;
-    const Result<ComponentMatcher> matcher = ComponentMatcher::compile(parts.value(), options);
-    ASSERT_TRUE(matcher.ok()) << text;
-    const Result<RegexpMatcher> expression =
-        RegexpMatcher::compile(generate_regexp_source(parts.value(), options), false);
-    ASSERT_TRUE(expression.ok()) << text;
+    const Result<BothMatchers> both = compile_both(text, options);
+    ASSERT_TRUE(both.ok()) << text;
     for (int round = 0; round < 60; ++round) {
       std::string input = "/";
       while (input.size() < 60) {
         input += units[pick(random)];
       }
       for (const char* tail : {"", "!", "end", "/end", "-x!"}) {
-        expect_same_as_expression(*matcher, *expression, text, input + tail, options, compared);
+        expect_same_as_expression(both->matcher, both->expression, text, input + tail, options, compared);
       }
     }
   }
@@ -198,33 +216,17 @@ TEST(ComponentMatcher, FixedTextThenWildcardAgreesWithTheExpression) {
   const std::vector<std::string> inputs = {
       "",      "/",     "/tasks", "/tasks/",        "/tasks/x",        "/Tasks/x",     "/a",  "/a/b",
       "tasks", "/x\ny", "/x\ry",  "/x\xE2\x80\xA8", "/x\xE2\x80\xA9y", "/caf\xC3\xA9", "/A/b"};
+  std::size_t compared = 0;
   for (const PatternOptions& options : {pathname_pattern_options(), default_pattern_options()}) {
     for (const std::string& text : patterns) {
-      const Result<std::vector<Part>> parts = parse_pattern_string(text, options, keep);
-      ASSERT_TRUE(parts.ok()) << text;
-      const Result<ComponentMatcher> matcher = ComponentMatcher::compile(parts.value(), options);
-      ASSERT_TRUE(matcher.ok()) << text;
-      const Result<RegexpMatcher> expression =
-          RegexpMatcher::compile(generate_regexp_source(parts.value(), options), false);
-      ASSERT_TRUE(expression.ok()) << text;
+      const Result<BothMatchers> both = compile_both(text, options);
+      ASSERT_TRUE(both.ok()) << text;
       for (const std::string& input : inputs) {
-        std::vector<GroupSpan> expected;
-        const std::optional<bool> expected_match = expression->match(input, &expected);
-        ASSERT_TRUE(expected_match.has_value());
-        std::vector<GroupSpan> groups;
-        ASSERT_EQ(matcher->match(input, &groups), *expected_match) << text << " \"" << input << "\"";
-        EXPECT_EQ(matcher->match(input, nullptr), *expected_match) << text << " \"" << input << "\"";
-        if (!*expected_match) continue;
-        ASSERT_EQ(groups.size(), expected.size()) << text;
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-          EXPECT_EQ(groups[g].matched, expected[g].matched) << text << " \"" << input << "\"";
-          EXPECT_EQ(input.substr(groups[g].begin, groups[g].end - groups[g].begin),
-                    input.substr(expected[g].begin, expected[g].end - expected[g].begin))
-              << text << " \"" << input << "\" group " << g;
-        }
+        expect_same_as_expression(both->matcher, both->expression, text, input, options, compared);
       }
     }
   }
+  EXPECT_EQ(compared, 2 * patterns.size() * inputs.size());
 }
 
 }  // namespace
