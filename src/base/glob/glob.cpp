@@ -44,8 +44,13 @@ Result<GlobPattern> compile_glob_pattern(std::string_view pattern) {
         return make_error("invalid glob pattern \"" + std::string(pattern) +
                           "\": \"**\" must stand alone between separators");
       }
-      compiled.tokens_.push_back({Kind::any_parts, 0, {}});
-      // The separator after "**" belongs to it, so "a/**/b" also matches "a/b".
+      // The separator after "**" belongs to it, so "a/**/b" also matches "a/b". A separator that ends the
+      // pattern must still be matched: "a/**/" takes "a/", whole parts, and a closing separator.
+      if (after + 1 == chars.size()) {
+        compiled.tokens_.push_back({Kind::any_parts_closed, 0, {}});
+      } else {
+        compiled.tokens_.push_back({Kind::any_parts, 0, {}});
+      }
       i = after < chars.size() ? after + 1 : after;
     } else if (c == U'[') {
       std::size_t j = i + 1;
@@ -159,6 +164,9 @@ bool GlobPattern::match_from(std::size_t token, std::u32string_view text, std::s
           }
         }
         return false;
+      case Kind::any_parts_closed:
+        // Always the last token: whole parts up to a separator that ends the text.
+        return pos < text.size() && is_separator(text.back());
     }
   }
   return pos == text.size();

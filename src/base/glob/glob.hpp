@@ -12,7 +12,7 @@ namespace lintavel {
 
 // A compiled glob: literals match case-sensitively, "/" and "\" count as the same character, "?" is one
 // character, "*" any run, "[...]" / "[!...]" a class, and "**" alone between separators any run of whole
-// parts. A match must use up both the pattern and the text.
+// parts. A match must use up both the pattern and the text (a separator that ends the pattern included).
 class GlobPattern {
  public:
   [[nodiscard]] bool matches(std::string_view text) const {
@@ -26,7 +26,15 @@ class GlobPattern {
 
   [[nodiscard]] bool matches_with_wildcards(std::string_view text) const;
 
-  enum class Kind : std::uint8_t { literal, any_char, any_run, any_parts, any_within, any_except };
+  enum class Kind : std::uint8_t {
+    literal,
+    any_char,
+    any_run,
+    any_parts,
+    any_parts_closed,
+    any_within,
+    any_except
+  };
   struct ClassRange {
     char32_t first;
     char32_t last;

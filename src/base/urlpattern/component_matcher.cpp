@@ -86,12 +86,12 @@ namespace {
   return pos;
 }
 
-// A set of bits, on the stack while it fits in `InlineWords` words.
+// Rows of bits, one per step and input position, on the stack while they fit in `InlineWords` words.
 template <std::size_t InlineWords>
-class Bits {
+class BitRows {
  public:
-  explicit Bits(std::size_t count) {
-    const std::size_t words = (count + 63) / 64;
+  BitRows(std::size_t rows, std::size_t width) : width_(width) {
+    const std::size_t words = (rows * width + 63) / 64;
     if (words <= InlineWords) {
       std::fill_n(inline_.begin(), words, 0);
       words_ = inline_.data();
@@ -100,318 +100,308 @@ class Bits {
       words_ = heap_.data();
     }
   }
-  Bits(const Bits&) = delete;
-  Bits& operator=(const Bits&) = delete;
+  BitRows(const BitRows&) = delete;
+  BitRows& operator=(const BitRows&) = delete;
 
-  [[nodiscard]] bool test(std::size_t bit) const { return ((words_[bit / 64] >> (bit % 64)) & 1U) != 0; }
-  void set(std::size_t bit) { words_[bit / 64] |= std::uint64_t{1} << (bit % 64); }
+  [[nodiscard]] bool test(std::size_t row, std::size_t pos) const {
+    const std::size_t bit = row * width_ + pos;
+    return ((words_[bit / 64] >> (bit % 64)) & 1U) != 0;
+  }
+  void set(std::size_t row, std::size_t pos, bool value) {
+    const std::size_t bit = row * width_ + pos;
+    if (value) {
+      words_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+  }
 
  private:
+  std::size_t width_;
   std::array<std::uint64_t, InlineWords> inline_;
   std::vector<std::uint64_t> heap_;
   std::uint64_t* words_ = nullptr;
 };
 
-// A stack of trivially copyable values, on the stack while it holds at most `N`.
-template <typename T, std::size_t N>
-class SmallStack {
- public:
-  SmallStack() = default;
-  SmallStack(const SmallStack&) = delete;
-  SmallStack& operator=(const SmallStack&) = delete;
-
-  void push(const T& value) {
-    if (size_ < N) {
-      inline_[size_] = value;
-    } else {
-      if (size_ == N) {
-        heap_.assign(inline_.begin(), inline_.end());
-      }
-      heap_.push_back(value);
-    }
-    ++size_;
-  }
-  void pop() {
-    --size_;
-    if (size_ >= N) {
-      heap_.pop_back();
-    }
-  }
-  [[nodiscard]] T& operator[](std::size_t i) { return size_ > N ? heap_[i] : inline_[i]; }
-  [[nodiscard]] T& back() { return (*this)[size_ - 1]; }
-  [[nodiscard]] std::size_t size() const { return size_; }
-  [[nodiscard]] bool empty() const { return size_ == 0; }
-
- private:
-  std::array<T, N> inline_{};
-  std::vector<T> heap_;
-  std::size_t size_ = 0;
-};
-
 }  // namespace
 
-// One matching attempt. Mirrors the backtracking order of the regular expression the part list stands
-// for, so groups capture what that expression would capture. Whether the steps from `index` on match from
-// `pos` depends on nothing else, so a pair that failed once is not explored again: the attempt takes
-// polynomial steps however many wildcards follow each other.
+// One matching attempt, in two passes over the steps, each linear in the input per step.
+//
+// Backwards, from the last step to the first: the row of a step marks every position from which the steps
+// from it on match the rest of the input. Forwards, for captures: each step takes, among the choices the
+// expression the part list stands for tries, in that order, the first one from which the rest can match.
+// That is the choice a backtracking search settles on, so groups capture what the expression captures.
+//
+// The choices of a wildcard from `s` are the code point boundaries up to `limit(s)`, the first position
+// at or after `s` where it has to stop (a delimiter for "[^d]+?", a line terminator for ".*", or the end):
+// "[^d]+?" tries (s, limit] upwards, ".*" tries [s, limit] downwards, and a "+" or "*" of either tries
+// them downwards too. A repeated group with a prefix or suffix, "P((?:R)(?:SP(?:R))*)S", tries at each end
+// e of R another "SPR" first and stopping at e after it.
 class ComponentMatcher::Run {
  public:
-  Run(const ComponentMatcher& matcher, std::string_view input, GroupSpan* groups)
-      : matcher_(matcher),
-        input_(input),
-        groups_(groups),
-        failed_(matcher.steps_.size() * (input.size() + 1)) {}
+  Run(const ComponentMatcher& matcher, std::string_view input)
+      : matcher_(matcher), input_(input), rows_(matcher.row_count_, input.size() + 1) {
+    const std::vector<Step>& steps = matcher_.steps_;
+    rows_.set(steps.size(), input_.size(), true);
+    for (std::size_t i = steps.size(); i-- > 0;) {
+      mark(i);
+    }
+  }
 
-  bool from(std::size_t index, std::size_t pos) {
-    if (index == matcher_.steps_.size()) {
-      return pos == input_.size();
+  [[nodiscard]] bool matched() const { return rows_.test(0, 0); }
+
+  // Fills one span per group; only after `matched()`.
+  void capture(GroupSpan* groups) const {
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < matcher_.steps_.size(); ++i) {
+      pos = take(i, pos, groups);
     }
-    const std::size_t pair = index * (input_.size() + 1) + pos;
-    if (failed_.test(pair)) {
-      return false;
-    }
-    if (step_from(index, pos)) {
-      return true;
-    }
-    failed_.set(pair);
-    return false;
   }
 
  private:
-  // Memo tables up to this many bits (steps times positions) stay on the stack.
-  static constexpr std::size_t kInlineMemoWords = 64;
-  static constexpr std::size_t kInlineVisitedWords = 4;
-  static constexpr std::size_t kInlineFrames = 16;
-  static constexpr std::size_t kInlineEnds = 32;
+  static constexpr std::size_t kInlineWords = 64;
 
-  bool step_from(std::size_t index, std::size_t pos) {
-    const Step& step = matcher_.steps_[index];
-    if (step.kind == Kind::fixed_text) {
-      return fixed_text(step, index, pos);
-    }
-    GroupSpan& group = groups_[step.group];
-    const bool repeated =
-        step.modifier == PartModifier::zero_or_more || step.modifier == PartModifier::one_or_more;
-    const bool optional =
-        step.modifier == PartModifier::optional || step.modifier == PartModifier::zero_or_more;
-    const auto then = [&](std::size_t begin, std::size_t end, std::size_t next) {
-      group = GroupSpan{begin, end, true};
-      return from(index + 1, next);
-    };
-    bool found = false;
-    if (step.prefix.empty() && step.suffix.empty()) {
-      if (!repeated) {
-        // "(R)" or "(R)?": an optional iteration that matches nothing does not count.
-        found = inner(step.kind, pos, [&](std::size_t end) {
-          return (step.modifier == PartModifier::none || end > pos) && then(pos, end, end);
-        });
-      } else {
-        // "((?:R)*)" or "((?:R)+)": a run reaches every code point boundary up to where R stops (the first
-        // line terminator or delimiter), and the expression tries them from the furthest back to `pos`.
-        // Only the end matters for the group. A "+" of segments takes at least one code point.
-        const std::size_t limit = run_limit(step.kind, pos);
-        const bool empty_allowed =
-            !(step.modifier == PartModifier::one_or_more && step.kind == Kind::segment_wildcard);
-        if (limit > pos || empty_allowed) {
-          for (std::size_t end = limit;; end = previous_position(input_, end)) {
-            if ((end > pos || empty_allowed) && then(pos, end, end)) {
-              found = true;
-              break;
-            }
-            if (end <= pos) {
-              break;
-            }
-          }
-        }
-      }
-    } else {
-      const std::optional<std::size_t> start = literal(pos, step.prefix);
-      if (start) {
-        if (!repeated) {
-          // "(?:P(R)S)" or "(?:P(R)S)?".
-          found = inner(step.kind, *start, [&](std::size_t end) {
-            const std::optional<std::size_t> after = literal(end, step.suffix);
-            return after && then(*start, end, *after);
-          });
-        } else {
-          // "(?:P((?:R)(?:SP(?:R))*)S)" with "?" after it for zero or more.
-          Bits<kInlineVisitedWords> visited(input_.size() + 1);
-          const auto emit = [&](std::size_t end) {
-            const std::optional<std::size_t> after = literal(end, step.suffix);
-            return after && then(*start, end, *after);
-          };
-          found = inner(step.kind, *start, [&](std::size_t end) { return repeat(step, end, visited, emit); });
-        }
-      }
-    }
-    if (found) {
-      return true;
-    }
-    if (optional) {
-      group = GroupSpan{};
-      return from(index + 1, pos);
-    }
-    return false;
+  [[nodiscard]] bool boundary(std::size_t pos) const {
+    return pos == input_.size() || (static_cast<unsigned char>(input_[pos]) & 0xC0U) != 0x80U;
   }
 
-  // Where a run of wildcards of `kind` from `pos` has to stop.
-  [[nodiscard]] std::size_t run_limit(Kind kind, std::size_t pos) const {
+  [[nodiscard]] std::size_t next_boundary(std::size_t pos) const {
+    do {
+      ++pos;
+    } while (!boundary(pos));
+    return pos;
+  }
+
+  // Where a wildcard of `kind` cannot go on past `pos`.
+  [[nodiscard]] bool stops_at(Kind kind, std::size_t pos) const {
+    if (pos == input_.size()) {
+      return true;
+    }
+    if (kind == Kind::full_wildcard) {
+      return is_line_terminator_at(input_, pos);
+    }
     const std::string_view delimiter = matcher_.delimiter_;
-    while (pos < input_.size()) {
-      if (kind == Kind::full_wildcard ? is_line_terminator_at(input_, pos)
-                                      : !delimiter.empty() && input_.substr(pos).starts_with(delimiter)) {
-        break;
-      }
-      pos = next_position(input_, pos);
+    return !delimiter.empty() && input_.substr(pos).starts_with(delimiter);
+  }
+
+  [[nodiscard]] std::size_t limit(Kind kind, std::size_t pos) const {
+    while (!stops_at(kind, pos)) {
+      pos = next_boundary(pos);
     }
     return pos;
   }
 
-  std::optional<std::size_t> literal(std::size_t pos, std::string_view text) const {
+  [[nodiscard]] std::optional<std::size_t> literal(std::size_t pos, std::string_view text) const {
     return match_literal(input_, pos, text, matcher_.ignore_case_);
   }
 
-  bool fixed_text(const Step& step, std::size_t index, std::size_t pos) {
-    switch (step.modifier) {
-      case PartModifier::none: {
-        const std::optional<std::size_t> end = literal(pos, step.value);
-        return end && from(index + 1, *end);
-      }
-      case PartModifier::optional: {
-        const std::optional<std::size_t> end = literal(pos, step.value);
-        if (end && *end > pos && from(index + 1, *end)) {
-          return true;
-        }
-        return from(index + 1, pos);
-      }
-      case PartModifier::zero_or_more:
-      case PartModifier::one_or_more: {
-        // Greedy: every repetition the text allows, then fewer.
-        SmallStack<std::size_t, kInlineEnds> ends;
-        ends.push(pos);
-        while (true) {
-          const std::optional<std::size_t> end = literal(ends.back(), step.value);
-          if (!end || *end == ends.back()) {
-            break;
-          }
-          ends.push(*end);
-        }
-        const std::size_t minimum = step.modifier == PartModifier::one_or_more ? 1 : 0;
-        for (std::size_t count = ends.size(); count-- > minimum;) {
-          if (from(index + 1, ends[count])) {
-            return true;
-          }
-        }
-        return false;
-      }
+  [[nodiscard]] bool rest(std::size_t index, std::size_t pos) const { return rows_.test(index + 1, pos); }
+
+  // Where the suffix of step `index` ends when it matches at `end` and the following steps match after it.
+  [[nodiscard]] std::optional<std::size_t> closes(std::size_t index, std::size_t end) const {
+    const std::optional<std::size_t> after = literal(end, matcher_.steps_[index].suffix);
+    if (after && rest(index, *after)) {
+      return after;
     }
-    return false;
+    return std::nullopt;
   }
 
-  // The ends of one match of a wildcard from `start`, one at a time, in the order the expression tries them.
-  class Ends {
-   public:
-    Ends(std::string_view input, std::string_view delimiter, Kind kind, std::size_t start)
-        : input_(input), delimiter_(delimiter), kind_(kind), start_(start), current_(start) {
-      if (kind_ == Kind::full_wildcard) {
-        while (current_ < input_.size() && !is_line_terminator_at(input_, current_)) {
-          current_ = next_position(input_, current_);
-        }
-      }
+  // Where "S P" of a repeated group starts another iteration of its wildcard from `end`.
+  [[nodiscard]] std::optional<std::size_t> repeats(const Step& step, std::size_t end) const {
+    if (const std::optional<std::size_t> after_suffix = literal(end, step.suffix)) {
+      return literal(*after_suffix, step.prefix);
     }
+    return std::nullopt;
+  }
 
-    std::optional<std::size_t> next() {
-      if (kind_ == Kind::segment_wildcard) {
-        // "[^d]+?": lazy, at least one code point, none of them the delimiter.
-        if (current_ >= input_.size() ||
-            (!delimiter_.empty() && input_.substr(current_).starts_with(delimiter_))) {
-          return std::nullopt;
+  // Whether the wildcard of `kind` has, from each boundary `s`, an end `e` with `goal(e)`: e in (s, limit(s)]
+  // or, when `inclusive`, in [s, limit(s)]. `goal` is asked once per boundary, from the end backwards, and
+  // `out` told each answer right after, so a goal may depend on answers further on.
+  template <typename Goal, typename Out>
+  void sweep(Kind kind, bool inclusive, const Goal& goal, const Out& out) const {
+    bool any = false;  // some boundary in (s, limit(s)] meets the goal
+    for (std::size_t s = input_.size() + 1; s-- > 0;) {
+      if (!boundary(s)) {
+        continue;
+      }
+      const bool reached = goal(s);
+      if (stops_at(kind, s)) {
+        any = false;
+      }
+      out(s, any || (inclusive && reached));
+      any = any || reached;
+    }
+  }
+
+  void mark(std::size_t index) {
+    const Step& step = matcher_.steps_[index];
+    const bool optional =
+        step.modifier == PartModifier::optional || step.modifier == PartModifier::zero_or_more;
+    const bool repeated =
+        step.modifier == PartModifier::zero_or_more || step.modifier == PartModifier::one_or_more;
+    const std::size_t row = index;
+    const auto each_boundary = [&](const auto& body) {
+      for (std::size_t pos = input_.size() + 1; pos-- > 0;) {
+        if (boundary(pos)) {
+          body(pos);
         }
-        current_ = next_position(input_, current_);
-        return current_;
       }
-      // ".*": greedy, from the first line terminator back to the start.
-      if (first_) {
-        first_ = false;
-        return current_;
+    };
+    if (step.kind == Kind::fixed_text) {
+      if (!repeated) {
+        each_boundary([&](std::size_t pos) {
+          const std::optional<std::size_t> end = literal(pos, step.value);
+          const bool taken = end && (step.modifier == PartModifier::none || *end > pos) && rest(index, *end);
+          rows_.set(row, pos, taken || (optional && rest(index, pos)));
+        });
+        return;
       }
-      if (current_ == start_) {
+      // The aux row: the rest matches after zero or more further repetitions from here.
+      each_boundary([&](std::size_t pos) {
+        const std::optional<std::size_t> end = literal(pos, step.value);
+        const bool more = end && *end > pos && rows_.test(step.aux_row, *end);
+        rows_.set(step.aux_row, pos, more || rest(index, pos));
+        rows_.set(row, pos, step.modifier == PartModifier::one_or_more ? more : more || rest(index, pos));
+      });
+      return;
+    }
+    const bool segment = step.kind == Kind::segment_wildcard;
+    if (step.prefix.empty() && step.suffix.empty()) {
+      // "(R)", "(R)?" (an iteration that matches nothing does not count), "((?:R)*)", "((?:R)+)" (a "+" of
+      // segments takes at least one code point).
+      const bool inclusive =
+          repeated ? !(segment && step.modifier == PartModifier::one_or_more) : !segment && !optional;
+      sweep(
+          step.kind, inclusive, [&](std::size_t end) { return rest(index, end); },
+          [&](std::size_t pos, bool found) {
+            rows_.set(row, pos, found || (optional && !repeated && rest(index, pos)));
+          });
+      return;
+    }
+    if (!repeated) {
+      // "(?:P(R)S)" or "(?:P(R)S)?"; the aux row holds where R can start.
+      sweep(
+          step.kind, !segment, [&](std::size_t end) { return closes(index, end).has_value(); },
+          [&](std::size_t pos, bool found) { rows_.set(step.aux_row, pos, found); });
+    } else {
+      // "(?:P((?:R)(?:SP(?:R))*)S)" with "?" after it for zero or more; the aux row holds where an
+      // iteration of R can start.
+      sweep(
+          step.kind, !segment,
+          [&](std::size_t end) {
+            if (closes(index, end)) {
+              return true;
+            }
+            const std::optional<std::size_t> again = repeats(step, end);
+            return again && *again > end && rows_.test(step.aux_row, *again);
+          },
+          [&](std::size_t pos, bool found) { rows_.set(step.aux_row, pos, found); });
+    }
+    each_boundary([&](std::size_t pos) {
+      const std::optional<std::size_t> start = literal(pos, step.prefix);
+      const bool taken = start && rows_.test(step.aux_row, *start);
+      rows_.set(row, pos, taken || (optional && rest(index, pos)));
+    });
+  }
+
+  // The first end of the wildcard of `kind` from `s`, in the order the expression tries them, for which
+  // `accept` holds.
+  template <typename Accept>
+  [[nodiscard]] std::optional<std::size_t> first_end(Kind kind, bool upwards, bool inclusive, std::size_t s,
+                                                     const Accept& accept) const {
+    if (upwards) {
+      if (inclusive && accept(s)) {
+        return s;
+      }
+      for (std::size_t e = s; !stops_at(kind, e);) {
+        e = next_boundary(e);
+        if (accept(e)) {
+          return e;
+        }
+      }
+      return std::nullopt;
+    }
+    for (std::size_t e = limit(kind, s);; e = previous_position(input_, e)) {
+      if ((inclusive || e > s) && accept(e)) {
+        return e;
+      }
+      if (e <= s) {
         return std::nullopt;
       }
-      current_ = previous_position(input_, current_);
-      return current_;
     }
-
-   private:
-    std::string_view input_;
-    std::string_view delimiter_;
-    Kind kind_;
-    std::size_t start_;
-    std::size_t current_;
-    bool first_ = true;
-  };
-
-  template <typename Next>
-  bool inner(Kind kind, std::size_t pos, const Next& next) const {
-    Ends ends(input_, matcher_.delimiter_, kind, pos);
-    while (const std::optional<std::size_t> end = ends.next()) {
-      if (next(*end)) {
-        return true;
-      }
-    }
-    return false;
   }
 
-  // Further non-empty repetitions of "suffix, prefix, wildcard" after `pos` (both texts empty for a bare
-  // wildcard): as deep as they go first, then each shorter run, then stopping at `pos`. A position already
-  // explored yields nothing new, so it is not explored again. Depth-first on a stack of our own: a path
-  // of many segments must not exhaust the thread's stack.
-  template <typename Emit>
-  bool repeat(const Step& step, std::size_t pos, Bits<kInlineVisitedWords>& visited, const Emit& emit) const {
-    struct Frame {
-      std::size_t pos = 0;
-      std::optional<Ends> ends;
-    };
-    SmallStack<Frame, kInlineFrames> stack;
-    stack.push(Frame{pos, std::nullopt});
-    bool entered = false;
-    while (!stack.empty()) {
-      Frame& frame = stack.back();
-      if (!entered) {
-        if (visited.test(frame.pos)) {
-          stack.pop();
-          entered = true;
-          continue;
-        }
-        visited.set(frame.pos);
-        if (const std::optional<std::size_t> after_suffix = literal(frame.pos, step.suffix)) {
-          if (const std::optional<std::size_t> after_prefix = literal(*after_suffix, step.prefix)) {
-            frame.ends.emplace(input_, matcher_.delimiter_, step.kind, *after_prefix);
+  // Applies step `index` from `pos` as the expression settles it; returns where the next step starts.
+  std::size_t take(std::size_t index, std::size_t pos, GroupSpan* groups) const {
+    const Step& step = matcher_.steps_[index];
+    if (step.kind == Kind::fixed_text) {
+      const std::optional<std::size_t> end = literal(pos, step.value);
+      switch (step.modifier) {
+        case PartModifier::none:
+          return *end;
+        case PartModifier::optional:
+          return end && *end > pos && rest(index, *end) ? *end : pos;
+        case PartModifier::zero_or_more:
+        case PartModifier::one_or_more: {
+          // Greedy: another repetition whenever the rest can still match after it.
+          if (step.modifier == PartModifier::one_or_more) {
+            pos = *end;
+          }
+          while (true) {
+            const std::optional<std::size_t> next = literal(pos, step.value);
+            if (!next || *next == pos || !rows_.test(step.aux_row, *next)) {
+              return pos;
+            }
+            pos = *next;
           }
         }
       }
-      entered = true;
-      if (frame.ends) {
-        if (const std::optional<std::size_t> end = frame.ends->next()) {
-          if (*end > frame.pos) {
-            stack.push(Frame{*end, std::nullopt});
-            entered = false;
-          }
-          continue;
-        }
-      }
-      if (emit(frame.pos)) {
-        return true;
-      }
-      stack.pop();
+      return pos;
     }
-    return false;
+    GroupSpan& group = groups[step.group];
+    group = GroupSpan{};
+    const bool segment = step.kind == Kind::segment_wildcard;
+    const bool repeated =
+        step.modifier == PartModifier::zero_or_more || step.modifier == PartModifier::one_or_more;
+    if (step.prefix.empty() && step.suffix.empty()) {
+      const bool optional = step.modifier == PartModifier::optional;
+      const bool inclusive =
+          repeated ? !(segment && step.modifier == PartModifier::one_or_more) : !segment && !optional;
+      const std::optional<std::size_t> end = first_end(step.kind, segment && !repeated, inclusive, pos,
+                                                       [&](std::size_t e) { return rest(index, e); });
+      if (!end) {
+        return pos;  // an optional group that is skipped
+      }
+      group = GroupSpan{pos, *end, true};
+      return *end;
+    }
+    const std::optional<std::size_t> start = literal(pos, step.prefix);
+    if (!start || !rows_.test(step.aux_row, *start)) {
+      return pos;
+    }
+    std::size_t from = *start;
+    while (true) {
+      std::optional<std::size_t> deeper;
+      const std::optional<std::size_t> end =
+          first_end(step.kind, segment, !segment, from, [&](std::size_t e) {
+            if (repeated) {
+              const std::optional<std::size_t> again = repeats(step, e);
+              if (again && *again > e && rows_.test(step.aux_row, *again)) {
+                deeper = again;
+                return true;
+              }
+            }
+            return closes(index, e).has_value();
+          });
+      if (!deeper) {
+        group = GroupSpan{*start, *end, true};
+        return *closes(index, *end);
+      }
+      from = *deeper;
+    }
   }
 
   const ComponentMatcher& matcher_;
   std::string_view input_;
-  GroupSpan* groups_;
-  Bits<kInlineMemoWords> failed_;
+  BitRows<kInlineWords> rows_;
 };
 
 Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& parts,
@@ -463,6 +453,15 @@ Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& part
         break;
     }
     matcher.steps_.push_back(std::move(step));
+  }
+  // A row per step and one for the end, then an extra row for each step whose search needs one.
+  matcher.row_count_ = matcher.steps_.size() + 1;
+  for (Step& step : matcher.steps_) {
+    const bool repeated =
+        step.modifier == PartModifier::zero_or_more || step.modifier == PartModifier::one_or_more;
+    if (step.kind == Kind::fixed_text ? repeated : !step.prefix.empty() || !step.suffix.empty()) {
+      step.aux_row = matcher.row_count_++;
+    }
   }
   matcher.all_fixed_ = true;
   for (const Step& step : matcher.steps_) {
@@ -544,18 +543,15 @@ bool ComponentMatcher::match(std::string_view input, std::vector<GroupSpan>* gro
     }
     return true;
   }
+  const Run run(*this, input);
+  if (!run.matched()) {
+    return false;
+  }
   if (groups != nullptr) {
     groups->assign(group_count_, GroupSpan{});
-    return Run(*this, input, groups->data()).from(0, 0);
+    run.capture(groups->data());
   }
-  // A test without captures needs somewhere to put them; most components have a group or two.
-  constexpr std::size_t kInlineGroups = 8;
-  if (group_count_ <= kInlineGroups) {
-    std::array<GroupSpan, kInlineGroups> spans{};
-    return Run(*this, input, spans.data()).from(0, 0);
-  }
-  std::vector<GroupSpan> spans(group_count_);
-  return Run(*this, input, spans.data()).from(0, 0);
+  return true;
 }
 
 }  // namespace lintavel::urlpattern

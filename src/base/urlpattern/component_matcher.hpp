@@ -1,5 +1,5 @@
 // One URL Pattern component compiled for matching: fixed text and wildcards by a small matcher of our own
-// (polynomial steps, no heap for ordinary sizes), components with custom regexp groups by PCRE2.
+// (time linear in the input, no heap for ordinary sizes), components with custom regexp groups by PCRE2.
 #pragma once
 
 #include <cstddef>
@@ -54,6 +54,7 @@ class ComponentMatcher {
     std::string prefix;
     std::string suffix;
     std::size_t group = 0;
+    std::size_t aux_row = 0;  // the matcher's extra row of positions, for the steps that need one
   };
   class Run;
 
@@ -61,6 +62,7 @@ class ComponentMatcher {
   std::string delimiter_;
   bool ignore_case_ = false;
   std::size_t group_count_ = 0;
+  std::size_t row_count_ = 0;
   // Whole-text shortcuts for the common shapes: only fixed text, one bare "*", or fixed text followed by a
   // "*" (its prefix counted as fixed text) that ends the pattern.
   bool all_fixed_ = false;

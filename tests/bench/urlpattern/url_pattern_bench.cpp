@@ -1,6 +1,7 @@
 // Cost of the two pattern checks an access decision makes: one page-origin pattern, one label glob.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 #include "base/glob/glob.hpp"
@@ -37,7 +38,7 @@ void BM_OriginPatternCompile(benchmark::State& state) {
 }
 BENCHMARK(BM_OriginPatternCompile);
 
-// Wildcards between fixed texts: the backtracking matcher with its memo of failed positions.
+// Wildcards between fixed texts: the own matcher, a pass per step over the text.
 void BM_SegmentPatternTestParsedUrl(benchmark::State& state) {
   const UrlPattern pattern = compile_url_pattern("https://*.lintavel.ir/:area/*/:id").value();
   const WebUrl url = parse_web_url(kPageUrl).value();
@@ -57,7 +58,7 @@ void BM_RegexpPatternTestParsedUrl(benchmark::State& state) {
 }
 BENCHMARK(BM_RegexpPatternTestParsedUrl);
 
-// A run of wildcards that cannot match: polynomial in the pattern and the text.
+// A run of wildcards that cannot match: linear in the text for each wildcard.
 void BM_WildcardRunNoMatch(benchmark::State& state) {
   UrlPatternInit init;
   init.pathname = "/" + std::string(static_cast<std::size_t>(state.range(0)), '*') + "x";
@@ -68,6 +69,57 @@ void BM_WildcardRunNoMatch(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WildcardRunNoMatch)->Arg(4)->Arg(16);
+
+// Wildcards between fixed texts over a long path: a pass per step, linear in the path. Each case gives the
+// path pattern, the path's repeated unit and its last text; arg 0 is the path's length in bytes and arg 1
+// whether the groups are captured too (exec) or the URL only tested.
+struct LongPathCase {
+  const char* pattern;
+  const char* unit;
+  const char* tail;
+};
+
+constexpr LongPathCase kLongPathCases[] = {
+    {"/*-*!", "-", ""},              // two full wildcards, no "!": every split fails
+    {"/*-*!", "a-", "!"},            // the same, matching: the greedy split is after the last "-"
+    {"/*/*/end", "a/", ""},          // full wildcards across segments, no "end"
+    {"/:a-:b!", "-", ""},            // segment wildcards, no "!"
+    {"/*-*-*-*-*-*-*-*!", "-", ""},  // eight full wildcards, no "!"
+    {"/:x+/end", "ab/", "end"},      // a repeated segment group with its prefix: as many segments as fit
+};
+
+void BM_LongPathPattern(benchmark::State& state, const LongPathCase& shape) {
+  UrlPatternInit init;
+  init.pathname = shape.pattern;
+  const UrlPattern pattern = make_url_pattern(init).value();
+  std::string path = "/";
+  while (path.size() + std::strlen(shape.tail) < static_cast<std::size_t>(state.range(0))) {
+    path += shape.unit;
+  }
+  path += shape.tail;
+  const std::string address = "https://h" + path;
+  const WebUrl url = parse_web_url(address).value();
+  const UrlPatternInput input = address;
+  const bool capture = state.range(1) != 0;
+  for (auto _ : state) {
+    if (capture) {
+      benchmark::DoNotOptimize(pattern.exec(input).value());
+    } else {
+      benchmark::DoNotOptimize(pattern.test(url));
+    }
+  }
+}
+
+#define LONG_PATH_BENCHMARK(name, index)                             \
+  BENCHMARK_CAPTURE(BM_LongPathPattern, name, kLongPathCases[index]) \
+      ->ArgsProduct({{30'000, 100'000}, {0, 1}})                     \
+      ->Unit(benchmark::kMillisecond)
+LONG_PATH_BENCHMARK(two_wildcards_no_match, 0);
+LONG_PATH_BENCHMARK(two_wildcards_match, 1);
+LONG_PATH_BENCHMARK(wildcards_across_segments, 2);
+LONG_PATH_BENCHMARK(two_named_segments, 3);
+LONG_PATH_BENCHMARK(eight_wildcards, 4);
+LONG_PATH_BENCHMARK(repeated_segment_group, 5);
 
 void BM_GlobMatchLabel(benchmark::State& state) {
   const GlobPattern pattern = compile_glob_pattern("splash").value();

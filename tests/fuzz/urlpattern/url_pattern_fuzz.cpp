@@ -94,6 +94,33 @@ bool leaves_empty_fixed_text(std::string_view pattern) {
          empties(default_pattern_options(), canonicalize_opaque_pathname);
 }
 
+// Whether a normalised path pattern holds a fixed text that the path canonicaliser still changes: a "." or
+// ".." segment that only formed once an empty group between its characters was dropped ("{}?." gives
+// "/.", which compiles to "/", as a URL's path "/." is "/").
+bool holds_dot_segment(std::string_view pathname) {
+  using namespace lintavel::urlpattern;
+  const auto parts = parse_pattern_string(pathname, pathname_pattern_options(), keep);
+  if (!parts) {
+    return false;
+  }
+  for (const Part& part : parts.value()) {
+    if (part.type == PartType::fixed_text) {
+      const auto canonical = canonicalize_pathname(part.value);
+      if (canonical && canonical.value() != part.value) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+lintavel::Result<lintavel::UrlPattern> recompile(const lintavel::UrlPattern& pattern) {
+  lintavel::UrlPatternInit init;
+  init.pathname = pattern.pathname();
+  init.protocol = pattern.protocol();
+  return lintavel::make_url_pattern(init);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -109,16 +136,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)compiled->exec(std::string(input));
     // A normalised pattern string compiles again to itself (unless the URL parser dropped tabs or
     // newlines, or dot segments took a whole fixed text away: the empty text leaves a group or a
-    // modifier next to what it separated).
+    // modifier next to what it separated; or a dot segment formed in it, see `holds_dot_segment`).
     if (pattern.find_first_of("\t\n\r") != std::string_view::npos || leaves_empty_fixed_text(pattern)) {
       return 0;
     }
-    lintavel::UrlPatternInit init;
-    init.pathname = compiled->pathname();
-    init.protocol = compiled->protocol();
-    const auto again = lintavel::make_url_pattern(init);
+    const auto again = recompile(*compiled);
     require(again.ok());
-    require(again->pathname() == compiled->pathname());
+    if (again->pathname() != compiled->pathname()) {
+      // Only a dot segment may still be canonicalised away, and what remains compiles to itself.
+      require(holds_dot_segment(compiled->pathname()));
+      const auto third = recompile(*again);
+      require(third.ok());
+      require(third->pathname() == again->pathname());
+    }
   }
   (void)lintavel::compile_url_pattern(pattern);
   if (const auto glob = lintavel::compile_glob_pattern(pattern); glob.ok()) {

@@ -57,6 +57,17 @@ TEST(GlobPattern, MatchesByTheRules) {
       {"**/b", "x\\y/b", true},
       {"a/**", "a/x/y", true},
       {"**", "anything/at/all", true},
+      // A separator that ends the pattern must be matched, also right after "**".
+      {"**/", "z", false},
+      {"**/", "", false},
+      {"**/", "z/", true},
+      {"**/", "/", true},
+      {"**/", "x/y\\", true},
+      {"a/**/", "a/x", false},
+      {"a/**/", "a/", false},
+      {"a/**/", "a/x/", true},
+      {"a/**/", "a/x/y/", true},
+      {"a/**/", "b/x/", false},
   };
   for (const GlobCase& c : cases) {
     const Result<GlobPattern> pattern = compile_glob_pattern(c.pattern);

@@ -1,6 +1,7 @@
 // The own matcher against the regular-expression engine running the expression the same part list stands for.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,10 +18,11 @@ Result<std::string> keep(std::string_view value) {
 }
 
 std::string random_pattern(std::mt19937& random) {
-  static const std::vector<std::string> pieces = {"a",      "b", "/",     "-",   ".",     ":x",
-                                                  ":y",     "*", "(a|b)", "{a}", "{/:z}", "{-*}",
-                                                  "{.:w-}", "?", "+",     "*",   "/",     "/"};
-  std::uniform_int_distribution<std::size_t> count(1, 6);
+  static const std::vector<std::string> pieces = {
+      "a",     "b",    "/",      "-",   ".",      ":x", ":y",   "*",      "(a|b)", "{a}",
+      "{/:z}", "{-*}", "{.:w-}", "?",   "+",      "*",  "/",    "/",      "{/*}+", "{/:v}*",
+      "{ab}+", "{a}*", ":u+",    ":t*", "{-*.}+", "*?", "{b}?", "{a:s}+", "{/*-}*"};
+  std::uniform_int_distribution<std::size_t> count(1, 7);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
   std::string pattern;
   const std::size_t n = count(random);
@@ -30,24 +32,81 @@ std::string random_pattern(std::mt19937& random) {
   return pattern;
 }
 
-std::string random_input(std::mt19937& random) {
-  static const std::string alphabet = "ab/-.";
-  std::uniform_int_distribution<std::size_t> length(0, 7);
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+// Short texts over the pieces' own characters, with a line terminator, a two-byte and a four-byte code point.
+std::string random_input(std::mt19937& random, bool ignore_case) {
+  static const std::vector<std::string> alphabet = {"a", "b", "/",  "-",        ".",
+                                                    "a", "/", "\n", "\xC3\xA9", "\xF0\x9F\x98\x80"};
+  static const std::vector<std::string> cased = {"a", "A", "b", "B", "/", "-", "."};
+  const std::vector<std::string>& letters = ignore_case ? cased : alphabet;
+  std::uniform_int_distribution<std::size_t> length(0, 10);
+  std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
   std::string input;
   const std::size_t n = length(random);
   for (std::size_t i = 0; i < n; ++i) {
-    input += alphabet[pick(random)];
+    input += letters[pick(random)];
   }
   return input;
 }
 
+// The own matcher of a pattern's parts and the expression the same parts stand for.
+struct BothMatchers {
+  ComponentMatcher matcher;
+  RegexpMatcher expression;
+};
+
+Result<BothMatchers> compile_both(const std::string& text, const PatternOptions& options) {
+  const Result<std::vector<Part>> parts = parse_pattern_string(text, options, keep);
+  if (!parts) {
+    return make_error(parts.error());
+  }
+  Result<ComponentMatcher> matcher = ComponentMatcher::compile(parts.value(), options);
+  if (!matcher) {
+    return make_error(matcher.error());
+  }
+  Result<RegexpMatcher> expression =
+      RegexpMatcher::compile(generate_regexp_source(parts.value(), options), options.ignore_case);
+  if (!expression) {
+    return make_error(expression.error());
+  }
+  return BothMatchers{std::move(matcher).value(), std::move(expression).value()};
+}
+
+// The own matcher and the expression agree on whether `input` matches and on every group's span. Counts
+// the comparison in `compared` unless the engine's cost limit stopped the expression.
+void expect_same_as_expression(const ComponentMatcher& matcher, const RegexpMatcher& expression,
+                               const std::string& pattern, const std::string& input,
+                               const PatternOptions& options, std::size_t& compared) {
+  std::vector<GroupSpan> expected;
+  const std::optional<bool> expected_result = expression.match(input, &expected);
+  if (!expected_result) {
+    return;
+  }
+  ++compared;
+  const std::string where = "pattern " + pattern + " input \"" + input + "\" delimiter \"" +
+                            options.delimiter + "\"" + (options.ignore_case ? " ignoring case" : "");
+  std::vector<GroupSpan> groups;
+  ASSERT_EQ(matcher.match(input, &groups), *expected_result) << where;
+  ASSERT_EQ(matcher.match(input, nullptr), *expected_result) << where;
+  if (!*expected_result) {
+    return;
+  }
+  ASSERT_EQ(groups.size(), expected.size()) << where;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    ASSERT_EQ(groups[g].matched, expected[g].matched) << where << " group " << g;
+    if (expected[g].matched) {
+      EXPECT_EQ(groups[g].begin, expected[g].begin) << where << " group " << g;
+      EXPECT_EQ(groups[g].end, expected[g].end) << where << " group " << g;
+    }
+  }
+}
+
 TEST(ComponentMatcher, AgreesWithTheRegularExpressionOfItsParts) {
   std::mt19937 random(20261217);
-  const std::vector<PatternOptions> all_options = {pathname_pattern_options(), hostname_pattern_options(),
-                                                   default_pattern_options()};
+  std::vector<PatternOptions> all_options = {pathname_pattern_options(), hostname_pattern_options(),
+                                             default_pattern_options(), pathname_pattern_options()};
+  all_options.back().ignore_case = true;
   std::size_t compared = 0;
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 4000; ++round) {
     const std::string text = random_pattern(random);
     for (const PatternOptions& options : all_options) {
       const Result<std::vector<Part>> parts = parse_pattern_string(text, options, keep);
@@ -66,36 +125,87 @@ TEST(ComponentMatcher, AgreesWithTheRegularExpressionOfItsParts) {
       ASSERT_TRUE(matcher.ok()) << text;
       ASSERT_FALSE(matcher->uses_regexp());
       const Result<RegexpMatcher> expression =
-          RegexpMatcher::compile(generate_regexp_source(own_parts, options), false);
+          RegexpMatcher::compile(generate_regexp_source(own_parts, options), options.ignore_case);
       ASSERT_TRUE(expression.ok()) << text << ": " << expression.error();
       for (int i = 0; i < 12; ++i) {
-        const std::string input = random_input(random);
-        std::vector<GroupSpan> expected;
-        const std::optional<bool> expected_result = expression->match(input, &expected);
-        ASSERT_TRUE(expected_result.has_value());
-        const bool expected_match = *expected_result;
-        std::vector<GroupSpan> groups;
-        const bool actual_match = matcher->match(input, &groups);
-        ASSERT_EQ(actual_match, expected_match)
-            << "pattern " << text << " input \"" << input << "\" delimiter \"" << options.delimiter << "\"";
-        ++compared;
-        if (!expected_match) {
-          continue;
-        }
-        ASSERT_EQ(groups.size(), expected.size()) << text;
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-          ASSERT_EQ(groups[g].matched, expected[g].matched) << text << " \"" << input << "\" group " << g;
-          if (expected[g].matched) {
-            EXPECT_EQ(input.substr(groups[g].begin, groups[g].end - groups[g].begin),
-                      input.substr(expected[g].begin, expected[g].end - expected[g].begin))
-                << "pattern " << text << " input \"" << input << "\" group " << g << " delimiter \""
-                << options.delimiter << "\"";
-          }
-        }
+        expect_same_as_expression(*matcher, *expression, text, random_input(random, options.ignore_case),
+                                  options, compared);
       }
     }
   }
-  EXPECT_GT(compared, 10000U);
+  EXPECT_GT(compared, 30000U);
+}
+
+// The shapes whose every split a backtracking search would try, on texts long enough to show a wrong
+// greedy or lazy choice, yet short enough for the expression engine's cost limit.
+TEST(ComponentMatcher, WildcardRunsOnLongerTextsAgreeWithTheExpression) {
+  const std::vector<std::string> patterns = {"/*-*!",    "/*/*/end", "/:a-:b!", "/*-*-*-*-*-*-*-*!",
+                                             "/:x+/end", "{/:x}*/*", "/*+-*",   "{/*-}+!",
+                                             "/:a/*/:b", "{-:q}+*"};
+  const std::vector<std::string> units = {"-", "a-", "a/", "/-", "-!", "ab/", "a-b!/", "end/"};
+  std::mt19937 random(42);
+  std::uniform_int_distribution<std::size_t> pick(0, units.size() - 1);
+  const PatternOptions options = pathname_pattern_options();
+  std::size_t compared = 0;
+  for (const std::string& text : patterns) {
+    const Result<BothMatchers> both = compile_both(text, options);
+    ASSERT_TRUE(both.ok()) << text;
+    for (int round = 0; round < 60; ++round) {
+      std::string input = "/";
+      while (input.size() < 60) {
+        input += units[pick(random)];
+      }
+      for (const char* tail : {"", "!", "end", "/end", "-x!"}) {
+        expect_same_as_expression(both->matcher, both->expression, text, input + tail, options, compared);
+      }
+    }
+  }
+  // Only the eight wildcards outrun the engine's limit on these lengths.
+  EXPECT_GT(compared, 2500U);
+}
+
+// What the language captures for the shapes above, spelled out.
+TEST(ComponentMatcher, CapturesWhatTheLanguageCaptures) {
+  struct Case {
+    const char* pattern;
+    const char* input;
+    std::vector<std::optional<std::string>> groups;  // nullopt: no match, or a group that took no part
+    bool matches = true;
+  };
+  const std::vector<Case> cases = {
+      {"/*-*!", "/a-b-c!", {"a-b", "c"}},  // greedy first wildcard: the last "-"
+      {"/*-*!", "/a-b-c", {}, false},
+      {"/:a-:b!", "/x-y-z!", {"x", "y-z"}},      // lazy segment: the first "-"
+      {"/:a-:b!", "/x/y-z!", {}, false},         // a segment stops at "/"
+      {"/*/*/end", "/a/b/c/end", {"a/b", "c"}},  // greedy: the first wildcard crosses segments
+      {"/:x+/end", "/a/b/end", {"a/b"}},
+      {"/:x*/end", "/end", {std::nullopt}},      // the optional repeated group is skipped
+      {"{/:x}?/:y", "/a", {std::nullopt, "a"}},  // a lone segment goes to the group that must take one
+      {"a*?", "a", {std::nullopt}},              // "(.*)?" never takes the empty text
+      {"a*?", "ab", {"b"}},
+      {"/*?", "/", {""}},  // with its prefix the optional group is not empty
+      {"/*+-*", "/a-b-c", {"a-b", "c"}},
+  };
+  const PatternOptions options = pathname_pattern_options();
+  for (const Case& c : cases) {
+    const Result<std::vector<Part>> parts = parse_pattern_string(c.pattern, options, keep);
+    ASSERT_TRUE(parts.ok()) << c.pattern;
+    const Result<ComponentMatcher> matcher = ComponentMatcher::compile(parts.value(), options);
+    ASSERT_TRUE(matcher.ok()) << c.pattern;
+    std::vector<GroupSpan> groups;
+    const std::string input = c.input;
+    ASSERT_EQ(matcher->match(input, &groups), c.matches) << c.pattern << " \"" << input << "\"";
+    if (!c.matches) {
+      continue;
+    }
+    ASSERT_EQ(groups.size(), c.groups.size()) << c.pattern;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const std::optional<std::string> actual =
+          groups[g].matched ? std::optional(input.substr(groups[g].begin, groups[g].end - groups[g].begin))
+                            : std::nullopt;
+      EXPECT_EQ(actual, c.groups[g]) << c.pattern << " \"" << input << "\" group " << g;
+    }
+  }
 }
 
 // Fixed text followed by one closing wildcard is decided by a prefix compare; it must still agree with the
@@ -106,33 +216,17 @@ TEST(ComponentMatcher, FixedTextThenWildcardAgreesWithTheExpression) {
   const std::vector<std::string> inputs = {
       "",      "/",     "/tasks", "/tasks/",        "/tasks/x",        "/Tasks/x",     "/a",  "/a/b",
       "tasks", "/x\ny", "/x\ry",  "/x\xE2\x80\xA8", "/x\xE2\x80\xA9y", "/caf\xC3\xA9", "/A/b"};
+  std::size_t compared = 0;
   for (const PatternOptions& options : {pathname_pattern_options(), default_pattern_options()}) {
     for (const std::string& text : patterns) {
-      const Result<std::vector<Part>> parts = parse_pattern_string(text, options, keep);
-      ASSERT_TRUE(parts.ok()) << text;
-      const Result<ComponentMatcher> matcher = ComponentMatcher::compile(parts.value(), options);
-      ASSERT_TRUE(matcher.ok()) << text;
-      const Result<RegexpMatcher> expression =
-          RegexpMatcher::compile(generate_regexp_source(parts.value(), options), false);
-      ASSERT_TRUE(expression.ok()) << text;
+      const Result<BothMatchers> both = compile_both(text, options);
+      ASSERT_TRUE(both.ok()) << text;
       for (const std::string& input : inputs) {
-        std::vector<GroupSpan> expected;
-        const std::optional<bool> expected_match = expression->match(input, &expected);
-        ASSERT_TRUE(expected_match.has_value());
-        std::vector<GroupSpan> groups;
-        ASSERT_EQ(matcher->match(input, &groups), *expected_match) << text << " \"" << input << "\"";
-        EXPECT_EQ(matcher->match(input, nullptr), *expected_match) << text << " \"" << input << "\"";
-        if (!*expected_match) continue;
-        ASSERT_EQ(groups.size(), expected.size()) << text;
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-          EXPECT_EQ(groups[g].matched, expected[g].matched) << text << " \"" << input << "\"";
-          EXPECT_EQ(input.substr(groups[g].begin, groups[g].end - groups[g].begin),
-                    input.substr(expected[g].begin, expected[g].end - expected[g].begin))
-              << text << " \"" << input << "\" group " << g;
-        }
+        expect_same_as_expression(both->matcher, both->expression, text, input, options, compared);
       }
     }
   }
+  EXPECT_EQ(compared, 2 * patterns.size() * inputs.size());
 }
 
 }  // namespace
