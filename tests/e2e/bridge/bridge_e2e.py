@@ -18,7 +18,6 @@ import os
 import statistics
 import sys
 import threading
-import time
 
 sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
 import e2e  # noqa: E402
@@ -88,7 +87,11 @@ def hostile(binary):
         app = e2e.App(binary)
         try:
             e2e.wait_until(lambda: len(reports) >= len(pages), timeout=150, what="the hostile pages to report")
-            time.sleep(1.5)  # calls still on their way when the last page reported
+            # Calls are still on their way when the last page reports: what they cause (notifications,
+            # browser starts, diagnostics) is counted once it has stopped coming.
+            e2e.wait_until_settled(lambda: (len(services.notifications()), len(services.browser_starts()),
+                                            app.stderr().count("\n")),
+                                   quiet=2.0, timeout=60, what="the calls in flight to land")
             failed = print_results(reports)
             failed += expect([r["page"] for r in reports] == pages, "pages in order", [r["page"] for r in reports])
             summaries = collections.Counter(n["summary"] for n in services.notifications())

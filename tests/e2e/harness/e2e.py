@@ -32,6 +32,24 @@ def wait_until(predicate, timeout=15.0, what="condition", interval=0.02):
         time.sleep(interval)
 
 
+def wait_until_settled(read, quiet=1.0, timeout=30.0, what="a settled state", interval=0.1):
+    """Reads `read()` until it has given the same value for `quiet` seconds, and returns that value:
+    for what nothing announces, such as a page that has finished painting or the last of a stream
+    of late arrivals."""
+    deadline = time.monotonic() + timeout
+    value, since = read(), time.monotonic()
+    while True:
+        now = time.monotonic()
+        if now - since >= quiet:
+            return value
+        if now >= deadline:
+            raise Failure(f"timed out after {timeout}s waiting for {what}")
+        time.sleep(interval)
+        current = read()
+        if current != value:
+            value, since = current, time.monotonic()
+
+
 def run(*args):
     return subprocess.run(args, capture_output=True, text=True).stdout
 

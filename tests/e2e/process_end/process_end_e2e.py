@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """Ending on a signal as a desktop session or a user's kill does (SIGTERM, SIGINT, SIGHUP): the
 process quits as the tray's quit entry does, with status 0, a save in progress complete and the
-runtime folder with the tray picture removed. Run one case inside the harness:
+runtime folder with the tray picture removed, whenever the signal comes from the program's first
+instruction on. Run one case inside the harness:
 run-e2e --no-fixture -- process_end_e2e.py CASE path/to/lintavel-dev"""
 import json
 import os
+import re
 import signal
 import sys
 import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 import day  # noqa: E402
 import e2e  # noqa: E402
-from e2e import check  # noqa: E402
+from e2e import check, wait_until  # noqa: E402
 from services import app_data_dir, data_file, save_temporaries  # noqa: E402
 from web_app import FixtureWebApp  # noqa: E402
 
@@ -20,6 +23,12 @@ REMINDERS = "desktop_reminders.json"
 # Enough reminders that writing the file takes a while, so the test can catch a save under way.
 STORED = 30000
 FAR_FUTURE = 4_102_444_800_000  # 2100-01-01
+EXIT_SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+# Milliseconds after the start: 0 is the first moment the program catches the signals; the others
+# fall, on a desktop like the test's, while it loads its configuration, builds the shell or sets up
+# its windows. Before the program's first instruction the dynamic loader loads its libraries (some
+# 20 ms, a quarter of a second on a busy machine): no signal is sent before it has finished.
+DELAYS_MS = (0, 300, 450, 600)
 
 
 def runtime_folder(app):
@@ -43,6 +52,49 @@ def each_signal_while_idle(binary):
             check_quit_cleanly(app, signal.Signals(number).name)
         finally:
             app.stop()
+
+
+def catches_exit_signals(pid):
+    """The process has handlers of its own for the three signals (its SigCgt mask in /proc)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            mask = next(int(line.split()[1], 16) for line in f if line.startswith("SigCgt:"))
+    except (OSError, StopIteration):
+        return False
+    return all(mask >> (number - 1) & 1 for number in EXIT_SIGNALS)
+
+
+def loader_done(app):
+    """The dynamic loader has handed over to the program: with LD_DEBUG=statistics it reports its
+    figures at that moment."""
+    return re.search(rf"^\s*{app.pid}:\s+total startup time in dynamic loader", app.stderr(), re.M)
+
+
+def each_signal_from_the_start(binary):
+    """A signal at any moment of the start, before any window exists or while they are set up,
+    ends the process as the quit entry does, never by the signal's default action."""
+    failures = []
+    for delay in DELAYS_MS:
+        for number in EXIT_SIGNALS:
+            started = time.monotonic()
+            app = e2e.App(binary, env={"LD_DEBUG": "statistics"})
+            try:
+                wait_until(lambda: loader_done(app) or not app.alive(), timeout=10, interval=0.0005,
+                           what="the dynamic loader to finish")
+                if started + delay / 1000 > time.monotonic():
+                    time.sleep(started + delay / 1000 - time.monotonic())
+                else:
+                    wait_until(lambda: catches_exit_signals(app.pid) or not app.alive(), timeout=10,
+                               interval=0.0005, what="the program to catch the signals")
+                what = f"{signal.Signals(number).name} at {(time.monotonic() - started) * 1000:.0f} ms"
+                os.kill(app.pid, number)
+                check_quit_cleanly(app, what)
+                print(f"{what}: exit status 0", flush=True)
+            except e2e.Failure as failure:
+                failures.append(str(failure))
+            finally:
+                app.stop()
+    check(not failures, "\n".join(failures))
 
 
 def reminder(rid):
@@ -100,5 +152,6 @@ def sigterm_during_reminder_save(binary):
 if __name__ == "__main__":
     e2e.main({
         "each_signal_while_idle": each_signal_while_idle,
+        "each_signal_from_the_start": each_signal_from_the_start,
         "sigterm_during_reminder_save": sigterm_during_reminder_save,
     })

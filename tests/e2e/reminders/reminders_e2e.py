@@ -214,7 +214,12 @@ def start_sweeps_only_save_temporaries(binary):
 def start_with_failing_allocation(binary, web, size):
     """Starts the app with the allocation-failure library preloaded, armed for `size` bytes; gives it
     once the main window is shown and the page answers plans."""
-    app = e2e.App(binary, env={"LD_PRELOAD": sys.argv[3],
+    # In a build under AddressSanitizer the library must come before the sanitizer's runtime to
+    # replace its operator new, and its blocks, taken from malloc, go back through the runtime's
+    # operator delete; the sanitizer is told to accept both. Other builds ignore the setting.
+    asan_options = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"),
+                                          "verify_asan_link_order=0:alloc_dealloc_mismatch=0")))
+    app = e2e.App(binary, env={"LD_PRELOAD": sys.argv[3], "ASAN_OPTIONS": asan_options,
                                "LINTAVEL_TEST_FAIL_ALLOCATION": f"{os.path.basename(binary)}:{size}"})
     try:
         wait_until(lambda: e2e.shown_window(day.MAIN_TITLE, app.pid) or not app.alive(), timeout=20,

@@ -118,7 +118,10 @@ def deaf_to_input_unlike_main(binary):
         geometry = wait_until(lambda: viewable_geometry(window_id), timeout=20, what="the splash window mapped")
         wait_until(lambda: page_has_drawn(Gdk.pixbuf_get_from_window(root, *geometry)), timeout=30,
                    interval=0.1, what="the splash page to paint")
-        before_windows, before_band = visible_windows(app), text_band(root, geometry)
+        # The texts come after the logo, and again when the page's own font has arrived.
+        before_band = e2e.wait_until_settled(lambda: text_band(root, geometry), quiet=1.5,
+                                             what="the splash page's texts to settle")
+        before_windows = visible_windows(app)
         x, y, _, _ = geometry
         # A right click on the logo, a triple click and a drag across the texts, the menu keys.
         xdotool("mousemove", str(x + 210), str(y + 181), "click", "3")
@@ -126,10 +129,13 @@ def deaf_to_input_unlike_main(binary):
         xdotool("mousemove", str(x + 300), str(y + 326), "mousedown", "1", "mousemove", str(x + 110),
                 str(y + 326), "mouseup", "1")
         xdotool("key", "Menu", "shift+F10", "ctrl+a")
-        time.sleep(1.0)  # nothing can signal that nothing happened: give a menu ample time to open
-        check(visible_windows(app) == before_windows,
-              f"a window opened on the splash: {visible_windows(app) - before_windows}")
-        check(text_band(root, geometry) == before_band, "the splash page's texts changed (selected?)")
+        # Nothing can signal that nothing happened: what the input could have caused (a menu, a
+        # selection) has ample time to show before the picture counts as settled.
+        after_windows, after_band = e2e.wait_until_settled(
+            lambda: (visible_windows(app), text_band(root, geometry)), quiet=2.0,
+            what="the splash window to settle after the input")
+        check(after_windows == before_windows, f"a window opened on the splash: {after_windows - before_windows}")
+        check(after_band == before_band, "the splash page's texts changed (selected?)")
         check(app.alive(), "the process ended")
 
         # The main window keeps the engine's own context menu.

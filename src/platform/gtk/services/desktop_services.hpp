@@ -7,7 +7,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/services.hpp"
 
@@ -18,18 +17,23 @@ namespace lintavel::gtk {
 class LibnotifyService final : public NotificationService {
  public:
   explicit LibnotifyService(std::string app_name);
+  // Does not wait for a worker inside a call to the server: the worker shares what it touches and
+  // stops once the call returns.
   ~LibnotifyService() override;
   Status post_notification(NotificationRequest request) override;
 
  private:
-  void work();
+  struct Queue {
+    std::string app_name;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<NotificationRequest> requests;
+    bool stopping = false;
+    bool worker_started = false;
+  };
+  static void work(const std::shared_ptr<Queue>& queue);
 
-  std::string app_name_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<NotificationRequest> queue_;
-  bool stopping_ = false;
-  std::thread worker_;
+  std::shared_ptr<Queue> queue_;
 };
 
 // The freedesktop sound name for a notification sound name, or nothing when the name is not one we

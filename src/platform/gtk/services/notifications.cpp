@@ -1,5 +1,7 @@
 #include <libnotify/notify.h>
 
+#include <thread>
+
 #include "base/utf8/utf8_lossy.hpp"
 #include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/services/desktop_services.hpp"
@@ -22,40 +24,44 @@ const char* freedesktop_sound_name(std::string_view sound_name) {
   return nullptr;
 }
 
-LibnotifyService::LibnotifyService(std::string app_name) : app_name_(std::move(app_name)) {}
+LibnotifyService::LibnotifyService(std::string app_name) : queue_(std::make_shared<Queue>()) {
+  queue_->app_name = std::move(app_name);
+}
 
 LibnotifyService::~LibnotifyService() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(queue_->mutex);
+    queue_->stopping = true;
   }
-  wake_.notify_all();
-  // The worker may be inside a D-Bus call; the process is ending, so it is not waited for.
-  if (worker_.joinable()) worker_.detach();
+  queue_->wake.notify_all();
 }
 
 Status LibnotifyService::post_notification(NotificationRequest request) {
   {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(request));
-    if (!worker_.joinable()) worker_ = std::thread([this] { work(); });
+    std::lock_guard lock(queue_->mutex);
+    queue_->requests.push_back(std::move(request));
+    if (!queue_->worker_started) {
+      // Detached: the process does not wait for a notification server at its end.
+      std::thread([queue = queue_] { work(queue); }).detach();
+      queue_->worker_started = true;
+    }
   }
-  wake_.notify_one();
+  queue_->wake.notify_one();
   return ok_status();
 }
 
-void LibnotifyService::work() {
+void LibnotifyService::work(const std::shared_ptr<Queue>& queue) {
   bool initialised = false;
   for (;;) {
     NotificationRequest request;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      request = std::move(queue_.front());
-      queue_.pop_front();
+      std::unique_lock lock(queue->mutex);
+      queue->wake.wait(lock, [&] { return queue->stopping || !queue->requests.empty(); });
+      if (queue->stopping) return;
+      request = std::move(queue->requests.front());
+      queue->requests.pop_front();
     }
-    if (!initialised) initialised = notify_init(app_name_.c_str());
+    if (!initialised) initialised = notify_init(queue->app_name.c_str());
     if (!initialised) continue;
     // The texts go on as C strings and D-Bus strings, neither of which can hold a NUL: a NUL is
     // shown as U+FFFD rather than cutting the text short there.

@@ -3,8 +3,11 @@
 pkg_check_modules(LINTAVEL_WEB_PROCESS REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
 add_library(lintavel_web_process MODULE ${CMAKE_CURRENT_LIST_DIR}/host_poster.cpp)
 target_link_libraries(lintavel_web_process PRIVATE PkgConfig::LINTAVEL_WEB_PROCESS)
-# WebKit's web process carries no sanitizer runtime, so an instrumented module would not load.
+# WebKit's web process carries no sanitizer runtime: under a sanitizer preset the module is built
+# and linked without one, or the process would refuse it (or load a runtime that must come first)
+# and no page would load.
 target_compile_options(lintavel_web_process PRIVATE -fno-sanitize=all)
+target_link_options(lintavel_web_process PRIVATE -fno-sanitize=all)
 set_target_properties(lintavel_web_process PROPERTIES LIBRARY_OUTPUT_DIRECTORY
                                                       "${CMAKE_BINARY_DIR}/web-process-extensions")
 add_dependencies(lintavel_platform_gtk lintavel_web_process)
