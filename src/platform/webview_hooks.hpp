@@ -30,12 +30,34 @@ struct WebViewLabels {
 // start of every document of that web view.
 using WebViewScriptsProvider = std::function<std::vector<std::string>(const WebViewLabels&)>;
 
+// The body of one "ipc" request. The layer hands it over unread: the core reads it only for a call it
+// is about to run, so a request refused on its headers never has its body copied, however large.
+class IpcRequestBody {
+ public:
+  using Reader = std::function<std::string()>;
+
+  IpcRequestBody() = default;
+  // A body already in memory (tests, the headless layer); implicit so that a text can be assigned.
+  IpcRequestBody(std::string bytes) : bytes_(std::move(bytes)) {}  // NOLINT(google-explicit-constructor)
+  explicit IpcRequestBody(Reader reader) : reader_(std::move(reader)) {}
+
+  // The whole body. The layer's reader runs once, at the first read.
+  [[nodiscard]] std::string read() {
+    if (auto reader = std::exchange(reader_, nullptr)) bytes_ = reader();
+    return bytes_;
+  }
+
+ private:
+  std::string bytes_;
+  Reader reader_;
+};
+
 // One request to the "ipc" scheme.
 struct IpcRequest {
   std::string method;
   std::string url;      // "ipc://localhost/<path>"
   HttpHeaders headers;  // as sent, "Origin" in portable form
-  std::string body;     // bytes
+  IpcRequestBody body;
   WebViewLabels labels;
   // True only when the layer knows the requesting document came from the shell's local-page scheme.
   // The "Origin" header cannot tell: a real http server may answer at the local host name.
@@ -82,6 +104,32 @@ using IpcRequestHandler = std::function<void(const ShellHandle&, IpcRequest, Ipc
 // function taking one text. The host object takes it at document start and removes it.
 inline constexpr const char* host_message_handler_name = "__KESTA_HOST_POST__";
 
+// Answers one host message at most once, from any thread, with a script that runs in the document
+// that posted the message, and only while that document is its frame's current one: an answer never
+// reaches a later document of the web view. drop(), or destroying the responder unused, sends nothing.
+class HostMessageResponder {
+ public:
+  class Sink {
+   public:
+    virtual ~Sink() = default;
+    virtual void respond(std::string script) = 0;
+    virtual void drop() = 0;
+  };
+
+  HostMessageResponder() = default;
+  explicit HostMessageResponder(std::shared_ptr<Sink> sink) : sink_(std::move(sink)) {}
+
+  void respond(std::string script) {
+    if (auto sink = std::exchange(sink_, nullptr)) sink->respond(std::move(script));
+  }
+  void drop() {
+    if (auto sink = std::exchange(sink_, nullptr)) sink->drop();
+  }
+
+ private:
+  std::shared_ptr<Sink> sink_;
+};
+
 // One text a top-level document posted with window.ipc.postMessage.
 struct HostMessage {
   WebViewLabels labels;
@@ -90,6 +138,8 @@ struct HostMessage {
   std::string origin;
   std::string text;
   bool from_local_page = false;  // as in IpcRequest
+  // The only way back to the posting document.
+  HostMessageResponder responder;
 };
 
 using HostMessageHandler = std::function<void(const ShellHandle&, const HostMessage&)>;

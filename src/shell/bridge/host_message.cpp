@@ -153,8 +153,12 @@ std::string answer_host_message(ChannelDataIpcQueue& channels, const CommandRepl
 }
 
 void handle_host_message(PageBridge& bridge, const HostMessage& message) {
+  // Every answer goes back through the message's own responder, which runs it in the posting document
+  // only; never by evaluating in the web view, whose current document may be a later one.
+  auto responder = std::make_shared<HostMessageResponder>(message.responder);
   const std::string& webview = message.labels.webview;
   if (!bridge.web_views().web_view_exists(webview)) {
+    responder->drop();
     return;
   }
   auto parsed = parse_host_message(message.text);
@@ -162,7 +166,7 @@ void handle_host_message(PageBridge& bridge, const HostMessage& message) {
     std::string script = "console.error(";
     append_json_string(parsed.error(), script);
     script += ')';
-    bridge.web_views().evaluate_script(webview, std::move(script));
+    responder->respond(std::move(script));
     return;
   }
   HostMessageCall posted = std::move(parsed).value();
@@ -183,11 +187,11 @@ void handle_host_message(PageBridge& bridge, const HostMessage& message) {
       std::move(posted.call),
       RouteReply{
           .answer =
-              [&bridge, webview, callback, error, channel_allowed](CommandReply reply) {
-                bridge.web_views().evaluate_script(
-                    webview, answer_host_message(bridge.channels(), reply, callback, error, channel_allowed));
+              [&bridge, responder, callback, error, channel_allowed](CommandReply reply) {
+                responder->respond(
+                    answer_host_message(bridge.channels(), reply, callback, error, channel_allowed));
               },
-          .drop = {},
+          .drop = [responder] { responder->drop(); },
       });
 }
 

@@ -20,7 +20,8 @@ struct HostMessageCall {
 [[nodiscard]] Result<HostMessageCall> parse_host_message(std::string_view text);
 
 // Ignores messages of web views that are gone; answers a message that doesn't parse with a
-// console.error in the page and nothing else.
+// console.error in the page and nothing else. Answers go to the posting document only, through the
+// message's responder.
 void handle_host_message(PageBridge& bridge, const HostMessage& message);
 
 // The script that delivers `reply` for a call whose ids are `callback` and `error`; a channel may carry

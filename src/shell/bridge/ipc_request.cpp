@@ -162,8 +162,9 @@ std::optional<std::string> media_type_essence(std::string_view text) {
   return essence;
 }
 
-Result<IncomingCall> parse_ipc_request(const IpcRequest& request) {
-  IncomingCall call;
+Result<IpcCallHead> parse_ipc_head(const IpcRequest& request) {
+  IpcCallHead head;
+  IncomingCall& call = head.call;
   call.name = command_name_from_url(request.url);
 
   std::string content_type(kOctetStream);
@@ -216,17 +217,9 @@ Result<IncomingCall> parse_ipc_request(const IpcRequest& request) {
   call.error = *error;
 
   if (content_type == kOctetStream) {
-    call.byte_arguments.assign(request.body.begin(), request.body.end());
+    head.body_form = IpcBodyForm::bytes;
   } else if (content_type == "application/json") {
-    if (request.body.empty()) {
-      call.json_arguments = std::make_shared<const JsonValue>(JsonObject());
-    } else {
-      auto parsed = parse_json(request.body);
-      if (!parsed) {
-        return make_error(json_error_text(parsed.error()));
-      }
-      call.json_arguments = std::make_shared<const JsonValue>(std::move(parsed).value());
-    }
+    head.body_form = IpcBodyForm::json;
   } else {
     return make_error("content type " + content_type + " is not implemented");
   }
@@ -237,7 +230,35 @@ Result<IncomingCall> parse_ipc_request(const IpcRequest& request) {
   }
   call.window_label = request.labels.window;
   call.webview_label = request.labels.webview;
-  return call;
+  return head;
+}
+
+Status read_ipc_arguments(IncomingCall& call, IpcBodyForm form, std::string_view body) {
+  if (form == IpcBodyForm::bytes) {
+    call.byte_arguments.assign(body.begin(), body.end());
+    return ok_status();
+  }
+  if (body.empty()) {
+    call.json_arguments = std::make_shared<const JsonValue>(JsonObject());
+    return ok_status();
+  }
+  auto parsed = parse_json(body);
+  if (!parsed) {
+    return make_error(json_error_text(parsed.error()));
+  }
+  call.json_arguments = std::make_shared<const JsonValue>(std::move(parsed).value());
+  return ok_status();
+}
+
+Result<IncomingCall> parse_ipc_request(IpcRequest request) {
+  auto head = parse_ipc_head(request);
+  if (!head) {
+    return std::move(head).take_error();
+  }
+  if (auto status = read_ipc_arguments(head->call, head->body_form, request.body.read()); !status) {
+    return std::move(status).take_error();
+  }
+  return std::move(head->call);
 }
 
 }  // namespace lintavel

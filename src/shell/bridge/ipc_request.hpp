@@ -34,8 +34,24 @@ struct IncomingCall {
   CallTransport transport = CallTransport::ipc_scheme;
 };
 
-// Reads a POST of the call scheme in the fixed order of checks; the failure text is the 500 body.
-[[nodiscard]] Result<IncomingCall> parse_ipc_request(const IpcRequest& request);
+// How a request's body is read into the call's arguments, decided by its content type.
+enum class IpcBodyForm { bytes, json };
+
+// A call-scheme request read from its headers alone: everything but the arguments.
+struct IpcCallHead {
+  IncomingCall call;
+  IpcBodyForm body_form = IpcBodyForm::bytes;
+};
+
+// Reads a POST of the call scheme in the fixed order of checks, up to the body; the failure text is
+// the 500 body. A content type that no body form reads fails here, before any body is read.
+[[nodiscard]] Result<IpcCallHead> parse_ipc_head(const IpcRequest& request);
+
+// Reads the body into the call's arguments; the failure text (a JSON reader's) is the 500 body.
+[[nodiscard]] Status read_ipc_arguments(IncomingCall& call, IpcBodyForm form, std::string_view body);
+
+// Both steps at once, in the fixed order of checks.
+[[nodiscard]] Result<IncomingCall> parse_ipc_request(IpcRequest request);
 
 // A header's value by name, ASCII case ignored.
 [[nodiscard]] std::optional<std::string_view> find_header(const HttpHeaders& headers, std::string_view name);

@@ -54,18 +54,27 @@ void handle_ipc_scheme(PageBridge& bridge, IpcRequest request, IpcResponder resp
     send(responder, plain_text_answer(500, "failed to acquire webview reference"));
     return;
   }
-  auto call = parse_ipc_request(request);
-  if (!call) {
-    send(responder, plain_text_answer(500, call.error()));
+  auto head = parse_ipc_head(request);
+  if (!head) {
+    send(responder, plain_text_answer(500, head.error()));
     return;
   }
   auto shared = std::make_shared<IpcResponder>(std::move(responder));
-  bridge.route_command_call(
-      std::move(call).value(),
-      RouteReply{
-          .answer = [shared](CommandReply reply) { send(*shared, answer_ipc_call(reply)); },
-          .drop = [shared] { shared->drop(); },
-      });
+  RouteReply reply{
+      .answer = [shared](CommandReply reply) { send(*shared, answer_ipc_call(reply)); },
+      .drop = [shared] { shared->drop(); },
+  };
+  // The body is read only for a call that will run: one dropped for its key, or refused, is ended
+  // without its body ever being read, whatever it carries.
+  const auto origin = bridge.admit_command_call(head->call, reply);
+  if (!origin) {
+    return;
+  }
+  if (auto read = read_ipc_arguments(head->call, head->body_form, request.body.read()); !read) {
+    send(*shared, plain_text_answer(500, read.error()));
+    return;
+  }
+  bridge.run_command_call(std::move(head->call), *origin, std::move(reply));
 }
 
 }  // namespace lintavel

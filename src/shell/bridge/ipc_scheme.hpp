@@ -6,8 +6,9 @@
 
 namespace lintavel {
 
-// OPTIONS, 405, 500 for a gone web view or a request that doesn't parse; otherwise the route. A call
-// dropped for a wrong invoke key leaves the responder unanswered (dropped).
+// OPTIONS, 405, 500 for a gone web view or a request whose headers don't parse; otherwise the route,
+// which reads the body only once the call is admitted (a body that doesn't parse is a 500 then). A
+// call dropped for a wrong invoke key leaves the responder unanswered (dropped).
 void handle_ipc_scheme(PageBridge& bridge, IpcRequest request, IpcResponder responder);
 
 // The HTTP form of a command's reply.

@@ -19,11 +19,17 @@ void PageBridge::add_family(std::unique_ptr<CommandFamily> family) {
 }
 
 void PageBridge::route_command_call(IncomingCall call, RouteReply reply) {
+  if (auto origin = admit_command_call(call, reply)) {
+    run_command_call(std::move(call), *origin, std::move(reply));
+  }
+}
+
+std::optional<CallOrigin> PageBridge::admit_command_call(const IncomingCall& call, RouteReply& reply) {
   // Local needs both: the layer saw the local-page scheme serve the document, and its portable origin
   // is the local one. A real http(s) page answering at the local host name is judged by its origin.
   const OriginClass origin_class =
       call.from_local_page ? classify_call_origin(call.origin) : OriginClass::remote;
-  const CallOrigin origin = CallOrigin::of(origin_class, call.origin);
+  CallOrigin origin = CallOrigin::of(origin_class, call.origin);
 
   if (!key_.matches(call.invoke_key)) {
     // One line per document at most, so a page sending wrong keys can't flood the log.
@@ -33,7 +39,7 @@ void PageBridge::route_command_call(IncomingCall call, RouteReply reply) {
     if (reply.drop) {
       reply.drop();
     }
-    return;
+    return std::nullopt;
   }
 
   // A page resends a call as a host message when its request fails, which also happens after the
@@ -43,7 +49,7 @@ void PageBridge::route_command_call(IncomingCall call, RouteReply reply) {
       if (reply.drop) {
         reply.drop();
       }
-      return;
+      return std::nullopt;
     }
   } else {
     scheme_calls_.record(call.webview_label, call.callback, call.error);
@@ -56,14 +62,16 @@ void PageBridge::route_command_call(IncomingCall call, RouteReply reply) {
     // No policy yet: nothing is granted, and the manifest flag makes the check apply to every call.
     lookup.app_manifest_present = true;
   }
-  auto admitted = decide_command_access(call.name, origin, std::move(lookup));
-  if (!admitted) {
+  if (!decide_command_access(call.name, origin, std::move(lookup))) {
     reply.answer(CommandReply::failure(access_refusal_text(call.name)));
-    return;
+    return std::nullopt;
   }
+  return origin;
+}
 
+void PageBridge::run_command_call(IncomingCall call, const CallOrigin& origin, RouteReply reply) {
   const CommandCall command_call(CommandCall::Parts{
-      .name = call.name,
+      .name = std::move(call.name),
       .json_arguments = std::move(call.json_arguments),
       .byte_arguments = std::move(call.byte_arguments),
       .headers = std::move(call.headers),

@@ -65,6 +65,14 @@ class PageBridge {
   // that already ran over the call scheme.
   void route_command_call(IncomingCall call, RouteReply reply);
 
+  // The route in two halves, for a transport that reads the call's arguments only once the call is
+  // admitted. The first: origin, invoke key, resend check, access decision; it gives the call's origin
+  // when the call may run, and nothing when it was dropped or refused (`reply` is used up then). It
+  // reads nothing of the call's arguments.
+  [[nodiscard]] std::optional<CallOrigin> admit_command_call(const IncomingCall& call, RouteReply& reply);
+  // The second: runs an admitted call and answers it.
+  void run_command_call(IncomingCall call, const CallOrigin& origin, RouteReply reply);
+
   // A new document in the web view: its first call with a wrong key is reported again.
   void document_started(std::string_view webview_label);
   void forget_web_view(std::string_view webview_label);

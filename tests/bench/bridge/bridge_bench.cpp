@@ -33,10 +33,12 @@ void BM_HostMessageCall(benchmark::State& state) {
                             "http://localhost:3000/",
                             R"({"cmd":"get_desktop_app_info","callback":1,"error":2,"payload":{},)"
                             R"("options":{"customProtocolIpcBlocked":true},"__KESTA_INVOKE_KEY__":")" +
-                                kKey + "\"}"};
+                                kKey + "\"}",
+                            false,
+                            fixture.web_views.responder("main")};
   for (auto _ : state) {
     handle_host_message(fixture.bridge, message);
-    fixture.web_views.scripts.clear();
+    fixture.web_views.answers.clear();
     fixture.dispatched.clear();
   }
 }

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : request.headers) {
       if (name == "Origin") origin = value;
     }
-    if (request.method == "POST") print_line(handle, "ipc", origin, request.from_local_page, request.body);
+    if (request.method == "POST")
+      print_line(handle, "ipc", origin, request.from_local_page, request.body.read());
     responder.respond(SchemeResponse{
         200, {{"Access-Control-Allow-Origin", "*"}, {"Access-Control-Allow-Headers", "*"}}, ""});
   });

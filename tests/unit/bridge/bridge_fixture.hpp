@@ -19,10 +19,25 @@ inline const std::string kKey = "abcdefghij0123456789";
 struct RecordedWebViews final : WebViewAccess {
   std::set<std::string, std::less<>> alive{"main", "splash"};
   std::vector<std::pair<std::string, std::string>> scripts;  // web view, script
+  // Host-message answers, as the posting documents received them: web view, script.
+  std::vector<std::pair<std::string, std::string>> answers;
+  int dropped_answers = 0;
 
   [[nodiscard]] bool web_view_exists(std::string_view label) const override { return alive.contains(label); }
   void evaluate_script(std::string_view label, std::string script) override {
     scripts.emplace_back(std::string(label), std::move(script));
+  }
+
+  // The responder of a host message posted by a document of `webview`.
+  HostMessageResponder responder(std::string webview) {
+    struct Sink final : HostMessageResponder::Sink {
+      RecordedWebViews* views;
+      std::string webview;
+      Sink(RecordedWebViews* v, std::string w) : views(v), webview(std::move(w)) {}
+      void respond(std::string script) override { views->answers.emplace_back(webview, std::move(script)); }
+      void drop() override { ++views->dropped_answers; }
+    };
+    return HostMessageResponder(std::make_shared<Sink>(this, std::move(webview)));
   }
 };
 

@@ -5,6 +5,7 @@
 #include "bridge_fixture.hpp"
 #include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/host_message.hpp"
+#include "shell/bridge/page_answer.hpp"
 
 namespace lintavel::testing {
 namespace {
@@ -17,8 +18,9 @@ std::string object_of_size(std::size_t size) {
   return text + head + std::string(fill, 'x') + "\"}";
 }
 
-HostMessage message_from(std::string text, std::string webview = "main") {
-  return HostMessage{{webview, webview}, "http://localhost:3000/", std::move(text)};
+HostMessage message_from(RecordedWebViews& views, std::string text, std::string webview = "main") {
+  return HostMessage{
+      {webview, webview}, "http://localhost:3000/", std::move(text), false, views.responder(webview)};
 }
 
 std::string host_call(std::string_view cmd, std::string_view options = R"({"customProtocolIpcBlocked":true})",
@@ -123,9 +125,9 @@ TEST(HostMessage, UnparsableMessagesLogToTheConsoleOnly) {
   };
   for (const auto& [text, script] : cases) {
     BridgeFixture fixture;
-    handle_host_message(fixture.bridge, message_from(text));
-    ASSERT_EQ(fixture.web_views.scripts.size(), 1u) << text;
-    EXPECT_EQ(fixture.web_views.scripts[0].second, script);
+    handle_host_message(fixture.bridge, message_from(fixture.web_views, text));
+    ASSERT_EQ(fixture.web_views.answers.size(), 1u) << text;
+    EXPECT_EQ(fixture.web_views.answers[0].second, script);
     EXPECT_TRUE(fixture.dispatched.empty());
   }
 }
@@ -139,10 +141,10 @@ TEST(HostMessage, ObjectAndArrayFormsReachTheRoute) {
   };
   for (const std::string& text : texts) {
     BridgeFixture fixture;
-    handle_host_message(fixture.bridge, message_from(text));
-    ASSERT_EQ(fixture.web_views.scripts.size(), 1u) << text;
-    EXPECT_EQ(fixture.web_views.scripts[0].first, "main");
-    EXPECT_EQ(fixture.web_views.scripts[0].second,
+    handle_host_message(fixture.bridge, message_from(fixture.web_views, text));
+    ASSERT_EQ(fixture.web_views.answers.size(), 1u) << text;
+    EXPECT_EQ(fixture.web_views.answers[0].first, "main");
+    EXPECT_EQ(fixture.web_views.answers[0].second,
               R"(window.__KESTA_INTERNALS__.runCallback(7, {"platform":"linux","version":"0.17.3"}))");
   }
 }
@@ -167,12 +169,15 @@ TEST(HostMessage, JudgedByThePostingDocumentsOrigin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin + (c.from_local_page ? " local page" : ""));
     BridgeFixture fixture;
-    HostMessage message{
-        {c.webview, c.webview}, c.origin, host_call("get_desktop_app_info"), c.from_local_page};
+    HostMessage message{{c.webview, c.webview},
+                        c.origin,
+                        host_call("get_desktop_app_info"),
+                        c.from_local_page,
+                        fixture.web_views.responder(c.webview)};
     handle_host_message(fixture.bridge, message);
-    ASSERT_EQ(fixture.web_views.scripts.size(), 1u);
+    ASSERT_EQ(fixture.web_views.answers.size(), 1u);
     EXPECT_EQ(
-        fixture.web_views.scripts[0].second,
+        fixture.web_views.answers[0].second,
         c.admitted
             ? R"(window.__KESTA_INTERNALS__.runCallback(7, {"platform":"linux","version":"0.17.3"}))"
             : R"(window.__KESTA_INTERNALS__.runCallback(8, "Command get_desktop_app_info not allowed by ACL"))");
@@ -181,11 +186,13 @@ TEST(HostMessage, JudgedByThePostingDocumentsOrigin) {
 
 TEST(HostMessage, GoneWebViewAndWrongKeyGetNothing) {
   BridgeFixture fixture;
-  handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info"), "gone"));
+  handle_host_message(fixture.bridge,
+                      message_from(fixture.web_views, host_call("get_desktop_app_info"), "gone"));
   ::testing::internal::CaptureStderr();
-  handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info", "{}", "wrong")));
+  handle_host_message(fixture.bridge,
+                      message_from(fixture.web_views, host_call("get_desktop_app_info", "{}", "wrong")));
   (void)::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(fixture.web_views.scripts.empty());
+  EXPECT_TRUE(fixture.web_views.answers.empty());
   EXPECT_TRUE(fixture.dispatched.empty());
 }
 
@@ -200,8 +207,8 @@ TEST(HostMessage, RepeatOfACallThatRanOverTheSchemeIsRefused) {
   };
   BridgeFixture fixture;
   ASSERT_TRUE(fixture.send(scheme_call("7", "8")).answer);
-  handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info")));
-  EXPECT_TRUE(fixture.web_views.scripts.empty());
+  handle_host_message(fixture.bridge, message_from(fixture.web_views, host_call("get_desktop_app_info")));
+  EXPECT_TRUE(fixture.web_views.answers.empty());
   EXPECT_EQ(fixture.dispatched.size(), 1u);
 
   // Only the same pair in the same web view, from a call with the right key, is a repeat.
@@ -216,8 +223,8 @@ TEST(HostMessage, RepeatOfACallThatRanOverTheSchemeIsRefused) {
     ::testing::internal::CaptureStderr();
     (void)other.send(earlier);
     (void)::testing::internal::GetCapturedStderr();
-    handle_host_message(other.bridge, message_from(host_call("get_desktop_app_info")));
-    EXPECT_EQ(other.web_views.scripts.size(), 1u) << callback << " " << error << " " << webview << " " << key;
+    handle_host_message(other.bridge, message_from(other.web_views, host_call("get_desktop_app_info")));
+    EXPECT_EQ(other.web_views.answers.size(), 1u) << callback << " " << error << " " << webview << " " << key;
   }
 
   // The record keeps the web view's last 4096 pairs; the oldest goes first. A forgotten web view
@@ -225,12 +232,12 @@ TEST(HostMessage, RepeatOfACallThatRanOverTheSchemeIsRefused) {
   for (std::uint32_t i = 0; i < SchemeCallRecord::kCallsPerWebView; ++i) {
     ASSERT_TRUE(fixture.send(scheme_call(std::to_string(100 + i), "1")).answer);
   }
-  handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info")));
-  EXPECT_EQ(fixture.web_views.scripts.size(), 1u);
+  handle_host_message(fixture.bridge, message_from(fixture.web_views, host_call("get_desktop_app_info")));
+  EXPECT_EQ(fixture.web_views.answers.size(), 1u);
   ASSERT_TRUE(fixture.send(scheme_call("7", "8")).answer);
   fixture.bridge.forget_web_view("main");
-  handle_host_message(fixture.bridge, message_from(host_call("get_desktop_app_info")));
-  EXPECT_EQ(fixture.web_views.scripts.size(), 2u);
+  handle_host_message(fixture.bridge, message_from(fixture.web_views, host_call("get_desktop_app_info")));
+  EXPECT_EQ(fixture.web_views.answers.size(), 2u);
 }
 
 TEST(HostMessage, AnswerForms) {
@@ -252,6 +259,33 @@ TEST(HostMessage, AnswerForms) {
   EXPECT_EQ(channelled.find("runCallback(1, JSON"), std::string::npos);
 }
 
+// The extension reads back every callback form the shell writes; anything else stays a script.
+TEST(PageAnswer, ReadsEveryCallbackFormBack) {
+  ChannelDataIpcQueue queue;
+  const std::string big = object_of_size(20000);
+  for (const auto& [id, json] : std::vector<std::pair<std::uint32_t, std::string>>{
+           {0, "null"}, {7, R"("a, b) c")"}, {4294967295u, object_of_size(100)}, {9, big}}) {
+    const PageAnswer answer = read_page_answer(format_callback_script(id, json));
+    EXPECT_EQ(answer.kind, PageAnswer::Kind::json);
+    EXPECT_EQ(answer.callback, id);
+    EXPECT_EQ(answer.text, json);
+  }
+  for (const ByteBuffer& bytes : {ByteBuffer{}, ByteBuffer{0, 1, 255}}) {
+    const PageAnswer answer = read_page_answer(push_to_channel(queue, 3, bytes));
+    EXPECT_EQ(answer.kind, PageAnswer::Kind::bytes);
+    EXPECT_EQ(answer.callback, 3u);
+    EXPECT_EQ(ByteBuffer(answer.bytes.begin(), answer.bytes.end()), bytes);
+  }
+  for (const std::string& script :
+       {push_to_channel(queue, 3, ByteBuffer(2000, 1)), std::string(R"(console.error("x"))"),
+        std::string("window.__KESTA_INTERNALS__.runCallback(99999999999, null)"),
+        std::string("window.__KESTA_INTERNALS__.runCallback(1, new Uint8Array([1,256]).buffer)")}) {
+    const PageAnswer answer = read_page_answer(script);
+    EXPECT_EQ(answer.kind, PageAnswer::Kind::script) << script;
+    EXPECT_EQ(answer.text, script);
+  }
+}
+
 TEST(HostMessage, ChannelsOnlyWhenAllowed) {
   BridgeFixture fixture;
   // Not blocked: a large object answer is parked; the fetch script goes to the page.
@@ -262,15 +296,17 @@ TEST(HostMessage, ChannelsOnlyWhenAllowed) {
       },
       fixture.web_views);
   bridge.set_access_authority(test_authority());
-  handle_host_message(bridge, message_from(host_call("get_desktop_app_info", "{}")));
+  handle_host_message(bridge, message_from(fixture.web_views, host_call("get_desktop_app_info", "{}")));
   handle_host_message(
-      bridge, message_from(host_call("get_desktop_app_info", R"({"customProtocolIpcBlocked":false})")));
-  handle_host_message(bridge, message_from(host_call("plugin:__KESTA_CHANNEL__|fetch", "{}")));
-  ASSERT_EQ(fixture.web_views.scripts.size(), 3u);
-  EXPECT_TRUE(fixture.web_views.scripts[0].second.starts_with("window.__KESTA_INTERNALS__.invoke("));
-  EXPECT_TRUE(fixture.web_views.scripts[1].second.starts_with("window.__KESTA_INTERNALS__.invoke("));
+      bridge, message_from(fixture.web_views,
+                           host_call("get_desktop_app_info", R"({"customProtocolIpcBlocked":false})")));
+  handle_host_message(bridge,
+                      message_from(fixture.web_views, host_call("plugin:__KESTA_CHANNEL__|fetch", "{}")));
+  ASSERT_EQ(fixture.web_views.answers.size(), 3u);
+  EXPECT_TRUE(fixture.web_views.answers[0].second.starts_with("window.__KESTA_INTERNALS__.invoke("));
+  EXPECT_TRUE(fixture.web_views.answers[1].second.starts_with("window.__KESTA_INTERNALS__.invoke("));
   // The channel fetch itself never answers through a channel.
-  EXPECT_EQ(fixture.web_views.scripts[2].second,
+  EXPECT_EQ(fixture.web_views.answers[2].second,
             R"(window.__KESTA_INTERNALS__.runCallback(8, "missing channel id header"))");
 }
 

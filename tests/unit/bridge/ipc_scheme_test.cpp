@@ -271,16 +271,47 @@ TEST(IpcScheme, WithoutAPolicyEveryCallIsRefused) {
   EXPECT_EQ(record->answer->body, R"("Command get_desktop_app_info not allowed by ACL")");
 }
 
-TEST(IpcScheme, RefusedCallsNeverReachTheDispatcher) {
-  BridgeFixture fixture;
-  auto answer = fixture.send(BridgeFixture::post("get_secure_auth_token", "[1,2")).answer;
-  ASSERT_TRUE(answer);
-  // The body doesn't parse, and that is found before the route: requests are read whole first.
-  EXPECT_EQ(answer->status, 500);
-  auto refused = fixture.send(BridgeFixture::post("get_secure_auth_token", R"({"token":5})")).answer;
-  ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->body, R"("Command get_secure_auth_token not allowed by ACL")");
-  EXPECT_TRUE(fixture.dispatched.empty());
+// The body is read only for a call that will run; a refused or dropped one is ended on its headers,
+// whatever its body holds.
+TEST(IpcScheme, BodiesAreReadOnlyForAdmittedCalls) {
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string key;
+    std::string body;
+    bool read;
+    std::optional<std::string> answer;  // nothing: dropped
+  };
+  const std::vector<Case> cases = {
+      {"refused, body that doesn't parse", "get_secure_auth_token", kKey, "[1,2", false,
+       R"("Command get_secure_auth_token not allowed by ACL")"},
+      {"refused", "get_secure_auth_token", kKey, R"({"token":5})", false,
+       R"("Command get_secure_auth_token not allowed by ACL")"},
+      {"wrong key", "get_desktop_app_info", "x", "{}", false, std::nullopt},
+      {"admitted", "get_desktop_app_info", kKey, "{}", true, R"({"platform":"linux","version":"0.17.3"})"},
+      {"admitted, body that doesn't parse", "get_desktop_app_info", kKey, "[1,2", true,
+       "EOF while parsing a list at line 1 column 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    BridgeFixture fixture;
+    auto request = BridgeFixture::post(c.command);
+    set_header(request, "Kesta-Invoke-Key", c.key);
+    bool read = false;
+    request.body = IpcRequestBody([&read, body = c.body] {
+      read = true;
+      return body;
+    });
+    ::testing::internal::CaptureStderr();
+    auto record = fixture.send(std::move(request));
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read, c.read);
+    EXPECT_EQ(record.dropped, !c.answer);
+    ASSERT_EQ(record.answer.has_value(), c.answer.has_value());
+    if (c.answer) {
+      EXPECT_EQ(record.answer->body, *c.answer);
+    }
+  }
 }
 
 TEST(IpcScheme, WrongInvokeKeyIsDroppedWithoutAnswerOrKeyInDiagnostics) {

@@ -17,6 +17,16 @@ function makePage() {
   const windowListeners = {};
   let fetchMode = 'answer';
   let answer = null;
+  let visibility = 'visible';
+
+  class Document {
+    get visibilityState() {
+      return visibility;
+    }
+    addEventListener(type, fn) {
+      documentListeners[type] = fn;
+    }
+  }
 
   class HTMLElement {
     constructor(tagName, attributes = {}) {
@@ -57,7 +67,9 @@ function makePage() {
       error: (...args) => errors.push(args),
       log: () => {},
     },
-    document: { addEventListener: (type, fn) => (documentListeners[type] = fn) },
+    Response,
+    Document,
+    document: new Document(),
     __KESTA_HOST_POST__: (text) => posted.push(text),
     fetch: (url, init) => {
       requests.push({ url, init });
@@ -85,6 +97,7 @@ function makePage() {
     HTMLElement,
     run: (script) => vm.runInContext(script, context),
     failFetch: () => (fetchMode = 'fail'),
+    setVisibility: (state) => (visibility = state),
     answerWith: (a) => (answer = a),
   };
 }
@@ -213,14 +226,27 @@ async function fallbackToHostMessages() {
   assert.match(String(page.warnings.at(-1)[0]), /12345/);
 }
 
-// A request that fails while the document goes away may already have run: it is not sent again,
-// unless the content-security policy refused the scheme (then it never reached the shell).
-async function noResendWhileLeaving() {
+// While the document goes away, calls go as host messages, and a request that fails is sent again as
+// one (the shell refuses a repeat of a call it ran); no fallback warning, and the document keeps the
+// scheme for later. A content-security refusal is the ordinary fallback.
+async function hostMessagesWhileLeaving() {
   const settle = async () => {
     await tick();
     await tick();
   };
-  for (const [events, resent] of [
+  const fire = (page, event) => {
+    if (event.startsWith('violation')) {
+      const blockedURI = event.endsWith('ipc') ? 'ipc://localhost/get_desktop_app_info' : 'http://elsewhere/';
+      page.windowListeners.securitypolicyviolation({ blockedURI });
+    } else if (event === 'hidden') {
+      page.setVisibility('hidden');
+      page.windowListeners.visibilitychange({});
+    } else {
+      page.windowListeners[event.split(' ')[0]]({ persisted: event.endsWith('persisted') });
+    }
+  };
+  // A request in flight when the events happen, which then fails.
+  for (const [events, warned] of [
     [['beforeunload'], false],
     [['pagehide'], false],
     [['pagehide', 'pageshow persisted'], true],
@@ -230,19 +256,65 @@ async function noResendWhileLeaving() {
   ]) {
     const page = makePage();
     page.failFetch();
-    for (const event of events) {
-      if (event.startsWith('violation')) {
-        const blockedURI = event.endsWith('ipc') ? 'ipc://localhost/get_desktop_app_info' : 'http://elsewhere/';
-        page.windowListeners.securitypolicyviolation({ blockedURI });
-      } else {
-        page.windowListeners[event.split(' ')[0]]({ persisted: event.endsWith('persisted') });
-      }
-    }
     page.window.__KESTA_INTERNALS__.invoke('get_desktop_app_info');
+    for (const event of events) fire(page, event);
     await settle();
-    assert.equal(page.posted.length, resent ? 1 : 0, events.join(', '));
-    assert.equal(page.warnings.length, resent ? 1 : 0, events.join(', '));
+    assert.equal(page.posted.length, 1, events.join(', '));
+    assert.equal(page.warnings.length, warned ? 1 : 0, events.join(', '));
   }
+  // Calls made while leaving, or in a listener of a change to hidden, skip the scheme.
+  for (const [events, direct] of [
+    [['beforeunload'], true],
+    [['pagehide'], true],
+    [['pagehide', 'pageshow persisted'], false],
+    [['hidden'], true],
+  ]) {
+    const page = makePage();
+    page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: 'null' });
+    for (const event of events) fire(page, event);
+    page.window.__KESTA_INTERNALS__.invoke('show_desktop_notification', { title: 't' });
+    assert.equal(page.requests.length, direct ? 0 : 1, events.join(', '));
+    assert.equal(page.posted.length, direct ? 1 : 0, events.join(', '));
+    if (direct) {
+      const message = JSON.parse(page.posted[0]);
+      assert.deepEqual(message.options, { customProtocolIpcBlocked: true });
+      assert.equal(message.__KESTA_INVOKE_KEY__, key);
+    }
+    assert.equal(page.warnings.length, 0);
+  }
+  // Hidden only for the moment of the change: the next task uses the scheme again.
+  const page = makePage();
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: 'null' });
+  fire(page, 'hidden');
+  await new Promise((resolve) => setTimeout(resolve, 5));
+  page.window.__KESTA_INTERNALS__.invoke('show_desktop_notification', { title: 't' });
+  assert.equal(page.requests.length, 1);
+  assert.equal(page.posted.length, 0);
+}
+
+// The bridge's scripts read answers and find callbacks with what they captured at injection. (The fake
+// window shares Map, Headers and JSON with node's own fetch, whose inner calls are not the bridge's, so
+// only calls on the bridge's own objects count.)
+async function pageHooksSeeNoAnswer() {
+  const page = makePage();
+  const internals = page.window.__KESTA_INTERNALS__;
+  const seen = [];
+  const hook = (owner, name, ours) => {
+    const original = owner[name];
+    owner[name] = function (...args) {
+      if (ours(this, args)) seen.push(name);
+      return Reflect.apply(original, this, args);
+    };
+  };
+  for (const name of ['get', 'set', 'has', 'delete']) {
+    hook(page.window.Map.prototype, name, (self) => self === internals.callbacks);
+  }
+  hook(page.window.Headers.prototype, 'get', (_, args) => ['Kesta-Response', 'Content-Type'].includes(args[0]));
+  hook(page.window.Response.prototype, 'json', () => true);
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: '{"v":1}' });
+  assert.deepEqual({ ...(await internals.invoke('x')) }, { v: 1 });
+  internals.runCallback(internals.transformCallback(() => {}, true), null);
+  assert.deepEqual(seen, []);
 }
 
 async function notificationShim() {
@@ -347,7 +419,7 @@ async function queueBeforeIpcExists() {
 }
 
 (async () => {
-  for (const test of [globalsAndMetadata, invokeOverTheScheme, encoding, fallbackToHostMessages, noResendWhileLeaving, notificationShim, events, dragRegions, queueBeforeIpcExists]) {
+  for (const test of [globalsAndMetadata, invokeOverTheScheme, encoding, fallbackToHostMessages, hostMessagesWhileLeaving, pageHooksSeeNoAnswer, notificationShim, events, dragRegions, queueBeforeIpcExists]) {
     try {
       await test();
       console.log(`ok ${test.name}`);

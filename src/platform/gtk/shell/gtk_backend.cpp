@@ -13,6 +13,8 @@
 #include "platform/gtk/services/desktop_services.hpp"
 #include "platform/gtk/shell/bus_departure.hpp"
 #include "platform/gtk/shell/exit_signals.hpp"
+#include "platform/gtk/shell/host_message_reply.hpp"
+#include "platform/gtk/shell/ipc_request_body.hpp"
 #include "platform/gtk/shell/web_view_input.hpp"
 #include "platform/gtk/shell/window_events.hpp"
 
@@ -21,9 +23,6 @@ namespace lintavel::gtk {
 namespace {
 
 constexpr std::string_view own_schemes[] = {"kesta", "ipc"};
-
-// The name of the web-process extension's messages that carry host messages.
-constexpr const char* host_message_name = "lintavel-host-message";
 
 // The web-process extension lies in a folder beside the executable: the place is fixed by where the
 // program was built or put, never by anything a page or its address can reach.
@@ -58,20 +57,6 @@ void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& respo
   }
   webkit_uri_scheme_response_set_http_headers(answer.get(), headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, answer.get());
-}
-
-std::string read_all(GInputStream* stream) {
-  std::string body;
-  if (!stream) return body;
-  char buffer[16384];
-  for (;;) {
-    GError* raw_error = nullptr;
-    const gssize read = g_input_stream_read(stream, buffer, sizeof buffer, nullptr, &raw_error);
-    OwnedError error(raw_error);
-    if (read <= 0) break;
-    body.append(buffer, static_cast<std::size_t>(read));
-  }
-  return body;
 }
 
 // --- signal trampolines: each only forwards to the backend, guarded.
@@ -158,11 +143,12 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpoint
 }
 
 // Host messages arrive from the web-process extension (web_process/host_poster.cpp) as
-// (origin of the posting document, text).
+// (origin of the posting document, text); the reply to the message is the way back to that document.
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   if (g_strcmp0(webkit_user_message_get_name(message), host_message_name) != 0) return FALSE;
   auto* window = static_cast<NativeWindow*>(data);
   guarded([&] {
+    auto responder = host_message_responder(window->backend->handle(), message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(say)"))) return;
     const char* origin = nullptr;
@@ -171,7 +157,8 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
     const OwnedVariant bytes(raw_bytes);
     gsize size = 0;
     const auto* text = static_cast<const char*>(g_variant_get_fixed_array(bytes.get(), &size, 1));
-    window->backend->host_message(*window, origin, std::string(text ? text : "", text ? size : 0));
+    window->backend->host_message(*window, origin, std::string(text ? text : "", text ? size : 0),
+                                  std::move(responder));
   });
   return TRUE;
 }
@@ -222,12 +209,14 @@ class IpcSink final : public IpcResponder::Sink {
   // open request holds memory here and in the web process until its document goes away, so a page
   // sending wrong keys in a loop would grow both without bound. Past the bound a dropped request is
   // ended at once with the plain load failure a page sees for any request that can't be served; it
-  // is the same whatever key the request carried, so the page learns nothing about the key.
+  // is the same whatever key the request carried, so the page learns nothing about the key. So is a
+  // dropped request with more than a small body, which an open request would keep whole.
   static void park(GtkBackend* backend, ObjectRef<WebKitURISchemeRequest> request) {
     backend->handle().run_on_main_thread([backend, request = std::move(request)] {
       auto* web_view = webkit_uri_scheme_request_get_web_view(request.get());
       auto* window = backend->find(web_view);
-      if (window && window->parked_requests.size() < NativeWindow::kOpenDroppedRequests) {
+      if (window && window->parked_requests.size() < NativeWindow::kOpenDroppedRequests &&
+          body_fits_held_request(request.get())) {
         window->parked_requests.push_back(request);
         return;
       }
@@ -564,18 +553,18 @@ void GtkBackend::serve_ipc(WebKitURISchemeRequest* request) {
       }
     }
   }
-  auto body = ObjectRef<GInputStream>::adopt(webkit_uri_scheme_request_get_http_body(request));
-  call.body = read_all(body.get());
+  call.body = lazy_request_body(ObjectRef<WebKitURISchemeRequest>::retain(request));
   if (window) call.labels = WebViewLabels{window->label, window->label};
   IpcResponder responder(std::make_shared<IpcSink>(this, ObjectRef<WebKitURISchemeRequest>::retain(request)));
   if (builder_.ipc_handler) builder_.ipc_handler(*handle_, std::move(call), std::move(responder));
 }
 
-void GtkBackend::host_message(NativeWindow& window, std::string_view origin, std::string text) {
+void GtkBackend::host_message(NativeWindow& window, std::string_view origin, std::string text,
+                              HostMessageResponder responder) {
   if (!builder_.host_message_handler) return;
   auto portable = to_portable_origin(origin);
   HostMessage message{WebViewLabels{window.label, window.label}, std::move(portable.origin), std::move(text),
-                      portable.local_page};
+                      portable.local_page, std::move(responder)};
   builder_.host_message_handler(*handle_, message);
 }
 

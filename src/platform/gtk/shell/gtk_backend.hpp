@@ -86,8 +86,10 @@ class GtkBackend final : public ShellBackend {
   void page_load_changed(NativeWindow& window, WebKitLoadEvent event);
   void serve_local_page(WebKitURISchemeRequest* request);
   void serve_ipc(WebKitURISchemeRequest* request);
-  // `origin` is the posting document's, in WebKit's form, as the web process read it.
-  void host_message(NativeWindow& window, std::string_view origin, std::string text);
+  // `origin` is the posting document's, in WebKit's form, as the web process read it; `responder`
+  // answers that document only.
+  void host_message(NativeWindow& window, std::string_view origin, std::string text,
+                    HostMessageResponder responder);
   void tray_item_chosen(const std::string& id);
   [[nodiscard]] NativeWindow* find(std::string_view label) const;
   [[nodiscard]] NativeWindow* find(WebKitWebView* web_view) const;

@@ -4,4 +4,6 @@ target_sources(lintavel_platform_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk_backe
                                              ${CMAKE_CURRENT_LIST_DIR}/web_view_input.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/tray_registration.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/exit_signals.cpp
-                                             ${CMAKE_CURRENT_LIST_DIR}/bus_departure.cpp)
+                                             ${CMAKE_CURRENT_LIST_DIR}/bus_departure.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/host_message_reply.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/ipc_request_body.cpp)

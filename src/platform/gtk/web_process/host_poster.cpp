@@ -10,11 +10,23 @@
 // - a poster posts only while its own document is the frame's current one, so a poster kept from an
 //   earlier document never speaks for the document that replaced it;
 // - the origin is the engine's (self.origin read in an isolated script world, out of reach of page
-//   code), read when the text is posted; an opaque origin travels as "null".
+//   code), read when the text is posted; an opaque origin travels as "null";
+// - the shell's answer comes back as the reply to the message, and runs only in the document that
+//   posted it, while that document is still its frame's current one: an answer whose document was
+//   replaced (a navigation, a reload) is dropped here, so it can never reach a later document, of any
+//   origin. The posting document is known by its script context, which the message holds until the
+//   reply comes (every message gets one reply, an empty one when the shell sends nothing), so that the
+//   frame gives back the same context exactly while that document is current.
+// - a callback answer is not evaluated as script text: runCallback is called with the value that the
+//   engine's own JSON reader built, so no function the page installed (JSON.parse, Uint8Array) is
+//   handed it on the way (see shell/bridge/page_answer.hpp).
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+
+#include "shell/bridge/page_answer.hpp"
 
 namespace {
 
@@ -62,6 +74,76 @@ std::string engine_origin(WebKitFrame* frame, WebKitScriptWorld* world) {
   return text.text;
 }
 
+// A posted message waiting for its answer.
+struct PendingAnswer {
+  PendingAnswer(WebKitFrame* top_frame, JSCContext* posting) : context(JSC_CONTEXT(g_object_ref(posting))) {
+    g_weak_ref_init(&frame, top_frame);
+  }
+  ~PendingAnswer() {
+    g_weak_ref_clear(&frame);
+    g_object_unref(context);
+  }
+  PendingAnswer(const PendingAnswer&) = delete;
+  PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+  GWeakRef frame;
+  JSCContext* context;  // the posting document's, in the page's own script world
+};
+
+void run_callback(JSCContext* context, const lintavel::PageAnswer& answer) {
+  JSCValue* raw = nullptr;
+  if (answer.kind == lintavel::PageAnswer::Kind::bytes) {
+    const std::size_t size = answer.bytes.size();
+    void* data = g_malloc(size == 0 ? 1 : size);
+    if (size != 0) std::memcpy(data, answer.bytes.data(), size);
+    raw = jsc_value_new_array_buffer(context, data, size, g_free, data);
+  } else {
+    raw = jsc_value_new_from_json(context, answer.text.c_str());
+  }
+  const Unref<JSCValue> value{raw};
+  if (!value.object) return;
+  // Both names are defined by the bridge's scripts before any page script runs, as values that can be
+  // neither written nor redefined.
+  const Unref<JSCValue> global{jsc_context_get_global_object(context)};
+  const Unref<JSCValue> internals{jsc_value_object_get_property(global.object, "__KESTA_INTERNALS__")};
+  if (!internals.object || !jsc_value_is_object(internals.object)) return;
+  const Unref<JSCValue> run{jsc_value_object_get_property(internals.object, "runCallback")};
+  if (!run.object || !jsc_value_is_function(run.object)) return;
+  const Unref<JSCValue> id{jsc_value_new_number(context, answer.callback)};
+  const Unref<JSCValue> result{jsc_value_function_call(run.object, JSC_TYPE_VALUE, id.object, JSC_TYPE_VALUE,
+                                                       value.object, G_TYPE_NONE)};
+}
+
+void run_answer(JSCContext* context, const std::string& script) {
+  const lintavel::PageAnswer answer = lintavel::read_page_answer(script);
+  if (answer.kind == lintavel::PageAnswer::Kind::script) {
+    const Unref<JSCValue> result{
+        jsc_context_evaluate(context, answer.text.data(), static_cast<gssize>(answer.text.size()))};
+  } else {
+    run_callback(context, answer);
+  }
+  // A throwing page callback must not leave its exception to the next run in this context.
+  jsc_context_clear_exception(context);
+}
+
+void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(data));
+  GError* error = nullptr;
+  const Unref<WebKitUserMessage> reply{
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error)};
+  g_clear_error(&error);
+  if (!reply.object) return;
+  GVariant* parameters = webkit_user_message_get_parameters(reply.object);
+  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) return;
+  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&pending->frame))};
+  if (!frame.object) return;
+  const Unref<JSCContext> current{webkit_frame_get_js_context(frame.object)};
+  if (current.object != pending->context) return;
+  gsize size = 0;
+  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
+  run_answer(current.object, std::string(text ? text : "", text ? size : 0));
+}
+
 void post(JSCValue* argument, gpointer data) {
   auto* poster = static_cast<Poster*>(data);
   if (!argument || !jsc_value_is_string(argument)) return;
@@ -79,7 +161,8 @@ void post(JSCValue* argument, gpointer data) {
   GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.text, strlen(text.text), 1);
   GVariant* parameters = g_variant_new("(s@ay)", origin.c_str(), bytes);
   WebKitUserMessage* message = webkit_user_message_new(poster->extension->message_name.c_str(), parameters);
-  webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+  webkit_web_page_send_message_to_view(page, message, nullptr, &on_answer,
+                                       new PendingAnswer(frame.object, calling));
 }
 
 void free_poster(gpointer data) {

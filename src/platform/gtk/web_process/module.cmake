@@ -1,7 +1,11 @@
 # The web-process extension that WebKit loads into every web process of the shell's web context. It
 # sits in a folder of its own beside the executables, where the shell looks for it.
 pkg_check_modules(LINTAVEL_WEB_PROCESS REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
-add_library(lintavel_web_process MODULE ${CMAKE_CURRENT_LIST_DIR}/host_poster.cpp)
+# Of the portable code it takes only the reading of answer scripts, which needs nothing but the standard
+# library.
+add_library(lintavel_web_process MODULE ${CMAKE_CURRENT_LIST_DIR}/host_poster.cpp
+                                        ${CMAKE_SOURCE_DIR}/src/shell/bridge/page_answer.cpp)
+target_include_directories(lintavel_web_process PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(lintavel_web_process PRIVATE PkgConfig::LINTAVEL_WEB_PROCESS)
 # WebKit's web process carries no sanitizer runtime: under a sanitizer preset the module is built
 # and linked without one, or the process would refuse it (or load a runtime that must come first)

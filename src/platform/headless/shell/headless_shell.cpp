@@ -320,7 +320,22 @@ void HeadlessShell::send_ipc_request(IpcRequest request, std::function<void(Sche
     handler(handle_, std::move(request), std::move(responder));
 }
 
+// A headless web view keeps one document for its life, so the posting document is its current one.
+class CurrentDocumentSink final : public HostMessageResponder::Sink {
+ public:
+  CurrentDocumentSink(ShellHandle handle, std::string webview)
+      : handle_(std::move(handle)), webview_(std::move(webview)) {}
+  void respond(std::string script) override { evaluate_script(handle_, webview_, std::move(script)); }
+  void drop() override {}
+
+ private:
+  ShellHandle handle_;
+  std::string webview_;
+};
+
 void HeadlessShell::post_host_message(HostMessage message) {
+  message.responder =
+      HostMessageResponder(std::make_shared<CurrentDocumentSink>(handle_, message.labels.webview));
   if (auto& handler = backend_->builder_.host_message_handler) handler(handle_, message);
 }
 

@@ -2,6 +2,17 @@
   const internals = window.__KESTA_INTERNALS__;
   const osName = __TEMPLATE_os_name__;
   const protocolScheme = __TEMPLATE_protocol_scheme__;
+  // Captured before any page script runs: answers reach their callbacks through these alone, so no
+  // function a page installs later (Map.prototype.get, say) is handed an answer or a callback.
+  const apply = Reflect.apply;
+  const mapGet = Map.prototype.get;
+  const mapSet = Map.prototype.set;
+  const mapHas = Map.prototype.has;
+  const mapDelete = Map.prototype.delete;
+  const NativePromise = Promise;
+  const NativeUint32Array = Uint32Array;
+  const crypto = window.crypto;
+  const getRandomValues = Object.getPrototypeOf(crypto).getRandomValues;
   const callbacks = new Map();
   const queue = [];
   let waitingForIpc = false;
@@ -20,28 +31,31 @@
   function freshCallbackId() {
     let id;
     do {
-      id = window.crypto.getRandomValues(new Uint32Array(1))[0];
-    } while (callbacks.has(id));
+      id = apply(getRandomValues, crypto, [new NativeUint32Array(1)])[0];
+    } while (apply(mapHas, callbacks, [id]));
     return id;
   }
 
   function transformCallback(callback, once = false) {
     const id = freshCallbackId();
-    callbacks.set(id, (data) => {
-      if (once) {
-        unregisterCallback(id);
-      }
-      return callback && callback(data);
-    });
+    apply(mapSet, callbacks, [
+      id,
+      (data) => {
+        if (once) {
+          unregisterCallback(id);
+        }
+        return callback && callback(data);
+      },
+    ]);
     return id;
   }
 
   function unregisterCallback(id) {
-    callbacks.delete(id);
+    apply(mapDelete, callbacks, [id]);
   }
 
   function runCallback(id, data) {
-    const callback = callbacks.get(id);
+    const callback = apply(mapGet, callbacks, [id]);
     if (callback) {
       callback(data);
     } else {
@@ -61,7 +75,7 @@
   }
 
   function invoke(cmd, payload = {}, options) {
-    return new Promise((resolve, reject) => {
+    return new NativePromise((resolve, reject) => {
       const callback = transformCallback((response) => {
         resolve(response);
         unregisterCallback(error);

@@ -19,13 +19,29 @@
   const promiseThen = Promise.prototype.then;
   const sliceString = String.prototype.slice;
   const startsWith = String.prototype.startsWith;
+  const indexOf = String.prototype.indexOf;
+  const responseHeaders = Object.getOwnPropertyDescriptor(Response.prototype, 'headers').get;
+  const headerValue = NativeHeaders.prototype.get;
+  const readJson = Response.prototype.json;
+  const readText = Response.prototype.text;
+  const readBytes = Response.prototype.arrayBuffer;
+  const visibilityState = Object.getOwnPropertyDescriptor(Document.prototype, 'visibilityState').get;
+  const pageDocument = document;
+  const setTimer = window.setTimeout;
   const encodeComponent = encodeURIComponent;
   const hostObject = window.ipc;
   const listen = EventTarget.prototype.addEventListener;
   let customProtocolIpcFailed = false;
-  // The document is on its way out (a navigation, a reload, a close): a call scheme request that
-  // fails now was cancelled with the document and may already have run, so it is not sent again.
+  // The document is on its way out (a navigation, a reload, a close), from beforeunload or pagehide
+  // until a pageshow brings it back. A call-scheme request made now may be cancelled with the document
+  // before it reaches the shell, and its failure may never be seen here; a host message is handed to
+  // the shell at once. So calls made now go as host messages, and a request that fails now is sent
+  // again as one: the shell keeps the calls it ran over the call scheme and refuses a host message
+  // that repeats one, so either way the call runs once.
   let documentLeaving = false;
+  // A visibilitychange to hidden is being dispatched, which a leaving document sees too: calls made by
+  // its listeners go as host messages. Only for that moment, as the document may merely be hidden.
+  let hiding = false;
   // The content-security policy refused the call scheme: such a request never reached the shell.
   let schemeRefusedByPolicy = false;
 
@@ -39,6 +55,16 @@
   const schemeOrigin = apply(sliceString, localHostAddress('ipc', ''), [0, -1]);
   apply(listen, window, ['beforeunload', () => (documentLeaving = true), true]);
   apply(listen, window, ['pagehide', () => (documentLeaving = true), true]);
+  apply(listen, window, [
+    'visibilitychange',
+    () => {
+      if (apply(visibilityState, pageDocument, []) === 'hidden') {
+        hiding = true;
+        apply(setTimer, window, [() => (hiding = false), 0]);
+      }
+    },
+    true,
+  ]);
   apply(listen, window, [
     'pageshow',
     (event) => {
@@ -95,18 +121,22 @@
     }
   }
 
+  // Read with the engine's own functions only, so that no page function is handed the answer.
   function readAnswer(response) {
-    const callbackId = response.headers.get('Kesta-Response') === 'ok' ? 'callback' : 'error';
-    const contentType = (response.headers.get('Content-Type') || '').split(',')[0];
+    const headers = apply(responseHeaders, response, []);
+    const callbackId = apply(headerValue, headers, ['Kesta-Response']) === 'ok' ? 'callback' : 'error';
+    const typeHeader = apply(headerValue, headers, ['Content-Type']) || '';
+    const comma = apply(indexOf, typeHeader, [',']);
+    const contentType = comma === -1 ? typeHeader : apply(sliceString, typeHeader, [0, comma]);
     let body;
     if (contentType === 'application/json') {
-      body = response.json();
+      body = apply(readJson, response, []);
     } else if (contentType === 'text/plain') {
-      body = response.text();
+      body = apply(readText, response, []);
     } else {
-      body = response.arrayBuffer();
+      body = apply(readBytes, response, []);
     }
-    return body.then((value) => ({ callbackId, value }));
+    return apply(promiseThen, body, [(value) => ({ callbackId, value })]);
   }
 
   function sendByScheme(message) {
@@ -142,7 +172,8 @@
         window.__KESTA_INTERNALS__.runCallback(callbackId === 'callback' ? callback : error, value);
       },
       (e) => {
-        if (documentLeaving && !schemeRefusedByPolicy) {
+        if ((documentLeaving || hiding) && !schemeRefusedByPolicy) {
+          sendByHostMessage(message);
           return;
         }
         console.warn('IPC custom protocol failed, Kesta will now use the postMessage interface instead', e);
@@ -154,8 +185,10 @@
 
   function sendByHostMessage(message) {
     const { cmd, callback, error, payload, options } = message;
+    // Blocked: the call scheme failed in this document, or can't be relied on while it leaves; either
+    // way answers come back by callback scripts alone, never through a channel fetched over the scheme.
     const text = stringify(
-      { cmd, callback, error, options: { ...options, customProtocolIpcBlocked: customProtocolIpcFailed }, payload },
+      { cmd, callback, error, options: { ...options, customProtocolIpcBlocked: true }, payload },
       replaceForIpc,
     );
     if (typeof text !== 'string' || text[text.length - 1] !== '}') {
@@ -171,10 +204,10 @@
   }
 
   function sendIpcMessage(message) {
-    if (!customProtocolIpcFailed) {
-      sendByScheme(message);
-    } else {
+    if (customProtocolIpcFailed || documentLeaving || hiding) {
       sendByHostMessage(message);
+    } else {
+      sendByScheme(message);
     }
   }
 

@@ -1,0 +1,169 @@
+"""Answers and calls across a document's life, in lintavel-dev with the real engine.
+
+    documents_e2e.py answers|leaving|bodies LINTAVEL_DEV
+
+The fixture pages (fixture/documents) are served on port 3000, so http://localhost:3000 is the granted
+origin and http://127.0.0.1:3000 an origin that every command refuses. Each page goes on to the next
+step of the mode's plan through /next, which redirects across the two origins.
+
+`answers`: a granted page asks for its saved settings (one answer over 10,240 bytes) from pagehide and
+visibilitychange listeners, with the call scheme blocked by its content-security policy and without,
+and navigates to a document of the other origin that hooks every page-reachable function: nothing of
+those answers reaches it, not even as an unknown callback. Then pages that hook Map.prototype.get,
+JSON.parse and the like read their own answers, over both transports, and no hook is handed one.
+
+`leaving`: pages make notification calls from pagehide, beforeunload and visibilitychange listeners
+and just before leaving, over the call scheme and (content-security policy) over host messages; each
+notification shows exactly once. Last, closing the window (which only hides it) lets calls made in a
+visibilitychange listener run once and resolve.
+
+`bodies`: how call-scheme requests end by the body they carry: a wrong key with a large body fails to
+load at once instead of being held open, one with a small body stays open; refused calls are answered
+from their headers; an admitted call's large body is read. (The memory this saves is measured by
+tests/bench/bridge/refused_bodies.py.)
+"""
+import collections
+import http.server
+import json
+import os
+import secrets
+import sys
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
+import e2e  # noqa: E402
+from services import DesktopServices  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+FIXTURE = os.path.join(HERE, "fixture")
+GRANTED = "http://localhost:3000/documents/"
+OTHER = "http://127.0.0.1:3000/documents/"
+
+
+def answers_plan():
+    a, b, c, d = (f"MARK-{name}-{secrets.token_hex(6)}" for name in "ABCD")
+    return [GRANTED + f"granted.html?csp=1&marker={a}", OTHER + f"later.html?marker={a}",
+            GRANTED + f"granted.html?csp=0&marker={b}", OTHER + f"later.html?marker={b}",
+            GRANTED + f"own.html?csp=0&marker={c}", GRANTED + f"own.html?csp=1&marker={d}",
+            GRANTED + "done.html"]
+
+
+LEAVING_PLAN = [GRANTED + "leave.html?event=pagehide&tag=A", GRANTED + "leave.html?event=beforeunload&tag=B",
+                OTHER + "pass.html", GRANTED + "leave.html?event=visibilitychange&tag=C",
+                GRANTED + "leave.html?event=none&tag=F", GRANTED + "leave.html?event=pagehide&tag=D&csp=1",
+                OTHER + "pass.html", GRANTED + "leave.html?event=beforeunload&tag=E&csp=1",
+                GRANTED + "leave.html?event=visibilitychange&tag=G&csp=1", OTHER + "pass.html",
+                GRANTED + "hide.html"]
+
+
+def serve(plan, reports):
+    def step_url(index):
+        address = plan[index]
+        return address + ("&" if "?" in address else "?") + f"step={index + 1}"
+
+    class Handler(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *args, **kwargs):
+            super().__init__(*args, directory=FIXTURE, **kwargs)
+
+        def do_GET(self):
+            url = urllib.parse.urlsplit(self.path)
+            query = dict(urllib.parse.parse_qsl(url.query))
+            if url.path in ("/", "/next"):
+                self.send_response(302)
+                self.send_header("Location", step_url(int(query.get("step", 0))))
+                self.end_headers()
+                return
+            super().do_GET()
+
+        def end_headers(self):
+            if "csp=1" in self.path:
+                # The call scheme is outside connect-src: calls go as host messages.
+                self.send_header("Content-Security-Policy", "connect-src 'self'")
+            self.send_header("Cache-Control", "no-store")
+            super().end_headers()
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+            reports.append(json.loads(body))
+            self.send_response(204)
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 3000), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def print_results(reports):
+    failed = 0
+    for report in reports:
+        for result in report["results"]:
+            failed += not result["ok"]
+            print(f"{'ok  ' if result['ok'] else 'FAIL'} {report['page']}: {result['name']} {result['detail']}")
+    return failed
+
+
+def expect(condition, text, detail=""):
+    print(f"{'ok  ' if condition else 'FAIL'} {text} {detail if not condition else ''}")
+    return 0 if condition else 1
+
+
+def run_plan(binary, plan, pages):
+    """Runs the pages of `plan`, which report as `pages` (by their first word), and checks them."""
+    reports = []
+    server = serve(plan, reports)
+    app = e2e.App(binary)
+    try:
+        e2e.wait_until(lambda: any(r["page"] == "done" for r in reports), timeout=90, what="the pages to finish")
+        failed = print_results(reports)
+        seen = [r["page"].split(" ")[0] for r in reports]
+        return failed + expect(seen == list(pages), "every page reported, in order", seen)
+    finally:
+        app.stop()
+        server.shutdown()
+
+
+def leaving(binary):
+    reports = []
+    with DesktopServices() as services:
+        server = serve(LEAVING_PLAN, reports)
+        app = e2e.App(binary)
+        try:
+            e2e.wait_until(lambda: any(r["page"] == "hide armed" for r in reports), timeout=90,
+                           what="the leaving pages to finish")
+            time.sleep(1.0)
+            e2e.request_close("Lintavel")
+            e2e.wait_until(lambda: any(r["page"] == "hidden" for r in reports), timeout=20,
+                           what="the hidden page's calls to settle")
+            time.sleep(2.0)  # notifications still on their way
+            failed = print_results(reports)
+            shown = collections.Counter(n["summary"] for n in services.notifications())
+            for tag, what in (("A", "pagehide, call scheme"), ("B", "beforeunload, call scheme"),
+                              ("C", "visibilitychange, call scheme"), ("F", "just before leaving, call scheme"),
+                              ("D", "pagehide, host messages"), ("E", "beforeunload, host messages"),
+                              ("G", "visibilitychange, host messages"), ("H", "visibilitychange as the window hides")):
+                counts = [shown[f"{tag} {i}"] for i in range(10)]
+                failed += expect(counts == [1] * 10, f"calls made in {what} run exactly once", counts)
+            return failed
+        finally:
+            app.stop()
+            server.shutdown()
+
+
+def main():
+    mode, binary = sys.argv[1], sys.argv[2]
+    if mode == "answers":
+        failed = run_plan(binary, answers_plan(), ("granted", "later", "granted", "later", "own", "own", "done"))
+    elif mode == "bodies":
+        failed = run_plan(binary, [GRANTED + "bodies.html", GRANTED + "done.html"], ("bodies", "done"))
+    else:
+        failed = leaving(binary)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
