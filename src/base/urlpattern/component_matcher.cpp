@@ -189,8 +189,19 @@ class ComponentMatcher::Run {
     return pos;
   }
 
+  // Asked at every position of every step: the common cases stay inline.
   [[nodiscard]] std::optional<std::size_t> literal(std::size_t pos, std::string_view text) const {
-    return match_literal(input_, pos, text, matcher_.ignore_case_);
+    if (text.empty()) {
+      return pos;
+    }
+    if (!matcher_.ignore_case_) {
+      if (input_.size() - pos >= text.size() && input_[pos] == text[0] &&
+          input_.compare(pos, text.size(), text) == 0) {
+        return pos + text.size();
+      }
+      return std::nullopt;
+    }
+    return match_literal(input_, pos, text, true);
   }
 
   [[nodiscard]] bool rest(std::size_t index, std::size_t pos) const { return rows_.test(index + 1, pos); }
