@@ -189,27 +189,35 @@ class ComponentMatcher::Run {
     return pos;
   }
 
-  [[nodiscard]] std::optional<std::size_t> literal(std::size_t pos, std::string_view text) const {
-    return match_literal(input_, pos, text, matcher_.ignore_case_);
+  // Where `text` ends when it matches at `pos`, else `kNoMatch`. Asked at every position of every step, so
+  // the common cases stay inline and no optional goes through memory.
+  static constexpr std::size_t kNoMatch = std::string_view::npos;
+  [[nodiscard]] std::size_t literal(std::size_t pos, std::string_view text) const {
+    if (text.empty()) {
+      return pos;
+    }
+    if (!matcher_.ignore_case_) {
+      if (input_.size() - pos >= text.size() && input_[pos] == text[0] &&
+          input_.compare(pos, text.size(), text) == 0) {
+        return pos + text.size();
+      }
+      return kNoMatch;
+    }
+    return match_literal(input_, pos, text, true).value_or(kNoMatch);
   }
 
   [[nodiscard]] bool rest(std::size_t index, std::size_t pos) const { return rows_.test(index + 1, pos); }
 
   // Where the suffix of step `index` ends when it matches at `end` and the following steps match after it.
-  [[nodiscard]] std::optional<std::size_t> closes(std::size_t index, std::size_t end) const {
-    const std::optional<std::size_t> after = literal(end, matcher_.steps_[index].suffix);
-    if (after && rest(index, *after)) {
-      return after;
-    }
-    return std::nullopt;
+  [[nodiscard]] std::size_t closes(std::size_t index, std::size_t end) const {
+    const std::size_t after = literal(end, matcher_.steps_[index].suffix);
+    return after != kNoMatch && rest(index, after) ? after : kNoMatch;
   }
 
   // Where "S P" of a repeated group starts another iteration of its wildcard from `end`.
-  [[nodiscard]] std::optional<std::size_t> repeats(const Step& step, std::size_t end) const {
-    if (const std::optional<std::size_t> after_suffix = literal(end, step.suffix)) {
-      return literal(*after_suffix, step.prefix);
-    }
-    return std::nullopt;
+  [[nodiscard]] std::size_t repeats(const Step& step, std::size_t end) const {
+    const std::size_t after_suffix = literal(end, step.suffix);
+    return after_suffix == kNoMatch ? kNoMatch : literal(after_suffix, step.prefix);
   }
 
   // Whether the wildcard of `kind` has, from each boundary `s`, an end `e` with `goal(e)`: e in (s, limit(s)]
@@ -248,16 +256,17 @@ class ComponentMatcher::Run {
     if (step.kind == Kind::fixed_text) {
       if (!repeated) {
         each_boundary([&](std::size_t pos) {
-          const std::optional<std::size_t> end = literal(pos, step.value);
-          const bool taken = end && (step.modifier == PartModifier::none || *end > pos) && rest(index, *end);
+          const std::size_t end = literal(pos, step.value);
+          const bool taken =
+              end != kNoMatch && (step.modifier == PartModifier::none || end > pos) && rest(index, end);
           rows_.set(row, pos, taken || (optional && rest(index, pos)));
         });
         return;
       }
       // The aux row: the rest matches after zero or more further repetitions from here.
       each_boundary([&](std::size_t pos) {
-        const std::optional<std::size_t> end = literal(pos, step.value);
-        const bool more = end && *end > pos && rows_.test(step.aux_row, *end);
+        const std::size_t end = literal(pos, step.value);
+        const bool more = end != kNoMatch && end > pos && rows_.test(step.aux_row, end);
         rows_.set(step.aux_row, pos, more || rest(index, pos));
         rows_.set(row, pos, step.modifier == PartModifier::one_or_more ? more : more || rest(index, pos));
       });
@@ -279,7 +288,7 @@ class ComponentMatcher::Run {
     if (!repeated) {
       // "(?:P(R)S)" or "(?:P(R)S)?"; the aux row holds where R can start.
       sweep(
-          step.kind, !segment, [&](std::size_t end) { return closes(index, end).has_value(); },
+          step.kind, !segment, [&](std::size_t end) { return closes(index, end) != kNoMatch; },
           [&](std::size_t pos, bool found) { rows_.set(step.aux_row, pos, found); });
     } else {
       // "(?:P((?:R)(?:SP(?:R))*)S)" with "?" after it for zero or more; the aux row holds where an
@@ -287,17 +296,17 @@ class ComponentMatcher::Run {
       sweep(
           step.kind, !segment,
           [&](std::size_t end) {
-            if (closes(index, end)) {
+            if (closes(index, end) != kNoMatch) {
               return true;
             }
-            const std::optional<std::size_t> again = repeats(step, end);
-            return again && *again > end && rows_.test(step.aux_row, *again);
+            const std::size_t again = repeats(step, end);
+            return again != kNoMatch && again > end && rows_.test(step.aux_row, again);
           },
           [&](std::size_t pos, bool found) { rows_.set(step.aux_row, pos, found); });
     }
     each_boundary([&](std::size_t pos) {
-      const std::optional<std::size_t> start = literal(pos, step.prefix);
-      const bool taken = start && rows_.test(step.aux_row, *start);
+      const std::size_t start = literal(pos, step.prefix);
+      const bool taken = start != kNoMatch && rows_.test(step.aux_row, start);
       rows_.set(row, pos, taken || (optional && rest(index, pos)));
     });
   }
@@ -333,24 +342,24 @@ class ComponentMatcher::Run {
   std::size_t take(std::size_t index, std::size_t pos, GroupSpan* groups) const {
     const Step& step = matcher_.steps_[index];
     if (step.kind == Kind::fixed_text) {
-      const std::optional<std::size_t> end = literal(pos, step.value);
+      const std::size_t end = literal(pos, step.value);
       switch (step.modifier) {
         case PartModifier::none:
-          return *end;
+          return end;
         case PartModifier::optional:
-          return end && *end > pos && rest(index, *end) ? *end : pos;
+          return end != kNoMatch && end > pos && rest(index, end) ? end : pos;
         case PartModifier::zero_or_more:
         case PartModifier::one_or_more: {
           // Greedy: another repetition whenever the rest can still match after it.
           if (step.modifier == PartModifier::one_or_more) {
-            pos = *end;
+            pos = end;
           }
           while (true) {
-            const std::optional<std::size_t> next = literal(pos, step.value);
-            if (!next || *next == pos || !rows_.test(step.aux_row, *next)) {
+            const std::size_t next = literal(pos, step.value);
+            if (next == kNoMatch || next == pos || !rows_.test(step.aux_row, next)) {
               return pos;
             }
-            pos = *next;
+            pos = next;
           }
         }
       }
@@ -373,27 +382,27 @@ class ComponentMatcher::Run {
       group = GroupSpan{pos, *end, true};
       return *end;
     }
-    const std::optional<std::size_t> start = literal(pos, step.prefix);
-    if (!start || !rows_.test(step.aux_row, *start)) {
+    const std::size_t start = literal(pos, step.prefix);
+    if (start == kNoMatch || !rows_.test(step.aux_row, start)) {
       return pos;
     }
-    std::size_t from = *start;
+    std::size_t from = start;
     while (true) {
       std::optional<std::size_t> deeper;
       const std::optional<std::size_t> end =
           first_end(step.kind, segment, !segment, from, [&](std::size_t e) {
             if (repeated) {
-              const std::optional<std::size_t> again = repeats(step, e);
-              if (again && *again > e && rows_.test(step.aux_row, *again)) {
+              const std::size_t again = repeats(step, e);
+              if (again != kNoMatch && again > e && rows_.test(step.aux_row, again)) {
                 deeper = again;
                 return true;
               }
             }
-            return closes(index, e).has_value();
+            return closes(index, e) != kNoMatch;
           });
       if (!deeper) {
-        group = GroupSpan{*start, *end, true};
-        return *closes(index, *end);
+        group = GroupSpan{start, *end, true};
+        return closes(index, *end);
       }
       from = *deeper;
     }
