@@ -45,7 +45,8 @@ Result<GlobPattern> compile_glob_pattern(std::string_view pattern) {
                           "\": \"**\" must stand alone between separators");
       }
       // The separator after "**" belongs to it, so "a/**/b" also matches "a/b". A separator that ends the
-      // pattern must still be matched: "a/**/" takes "a/", whole parts, and a closing separator.
+      // pattern must still be matched: "a/**/" takes "a/", whole parts, and a closing separator, which
+      // is the one before "**" when there are no parts ("a/" as "a/b" above).
       if (after + 1 == chars.size()) {
         compiled.tokens_.push_back({Kind::any_parts_closed, 0, {}});
       } else {
@@ -166,7 +167,7 @@ bool GlobPattern::match_from(std::size_t token, std::u32string_view text, std::s
         return false;
       case Kind::any_parts_closed:
         // Always the last token: whole parts up to a separator that ends the text.
-        return pos < text.size() && is_separator(text.back());
+        return !text.empty() && is_separator(text.back());
     }
   }
   return pos == text.size();
