@@ -7,15 +7,11 @@ wrong-key (the default): the requests carry a wrong invoke key, so the shell dro
 carry none, so the shell answers 500. It prints the resident set (RSS) of the shell process and of its
 web-engine processes, in MB, and how the frame's requests ended.
 """
-import http.server
-import json
 import os
 import sys
-import threading
-import time
 
-sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
-import e2e  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measured_pages  # noqa: E402
 
 TOP = """<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Refused bodies</title></head><body>
 <iframe src="http://127.0.0.1:3000/frame"></iframe><script>
@@ -53,68 +49,17 @@ parent.postMessage('ready', '*');
 </script>"""
 
 
-def rss_mb(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) / 1024
-    except OSError:
-        pass
-    return 0.0
-
-
-def memory(root):
-    each = {}
-    for pid in e2e.process_tree(root):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                each[f"{f.read().strip()} ({pid})"] = rss_mb(pid)
-        except OSError:
-            continue
-    return {"shell": rss_mb(root), "each": each}
-
-
 def main():
     binary = sys.argv[1]
     mode = sys.argv[2] if len(sys.argv) > 2 else "wrong-key"
     key = ", 'Kesta-Invoke-Key': 'x'.repeat(20)" if mode == "wrong-key" else ""
-    frame = FRAME % key
-    figures = {}
-    app = None
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = (frame if self.path == "/frame" else TOP).encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def do_POST(self):
-            extra = self.rfile.read(int(self.headers.get("Content-Length", 0)))
-            figures[self.path.rsplit("/", 1)[1]] = {**memory(app.pid), **(json.loads(extra) if extra else {})}
-            self.send_response(204)
-            self.end_headers()
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 3000), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    app = e2e.App(binary)
-    try:
-        e2e.wait_until(lambda: "after" in figures, timeout=180, what="the refused bodies to end")
-    finally:
-        app.stop()
-        server.shutdown()
+    figures, _ = measured_pages.measure(binary, {"/": TOP, "/frame": FRAME % key}, "the refused bodies to end")
     before, after = figures["before"], figures["after"]
     print(f"five 100 MB bodies, {mode}: {after['outcomes']} in {after['seconds']:.1f} s")
-    print(f"shell RSS: before {before['shell']:.1f} MB, after {after['shell']:.1f} MB, "
-          f"growth {after['shell'] - before['shell']:+.1f} MB")
-    for process, figure in after["each"].items():
-        print(f"    {process}: {before['each'].get(process, 0.0):.1f} -> {figure:.1f} MB")
+    shell_before, shell_after = before["shell_rss_mb"], after["shell_rss_mb"]
+    print(f"shell RSS: before {shell_before:.1f} MB, after {shell_after:.1f} MB, growth {shell_after - shell_before:+.1f} MB")
+    for process, (rss, _) in after["each"].items():
+        print(f"    {process}: {before['each'].get(process, (0.0, 0.0))[0]:.1f} -> {rss:.1f} MB")
     return 0
 
 

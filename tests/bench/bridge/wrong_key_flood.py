@@ -7,15 +7,11 @@ It prints the resident set (RSS) and the proportional set (PSS) of the process t
 process, in MB. With --control the requests carry no key header at all and are answered at once
 (500), which shows what 20,000 ordinary requests leave behind in the same processes.
 """
-import http.server
-import json
 import os
 import sys
-import threading
-import time
 
-sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
-import e2e  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import measured_pages  # noqa: E402
 
 CALLS = 20000
 
@@ -42,64 +38,12 @@ window.addEventListener('load', async () => {
 </script></body></html>"""
 
 
-def field_kb(path, name):
-    try:
-        with open(path) as f:
-            for line in f:
-                if line.startswith(name + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def memory(root):
-    each = {}
-    for pid in e2e.process_tree(root):
-        try:
-            with open(f"/proc/{pid}/comm") as f:
-                name = f.read().strip()
-        except OSError:
-            continue
-        each[f"{name} ({pid})"] = (field_kb(f"/proc/{pid}/status", "VmRSS") / 1024,
-                                   field_kb(f"/proc/{pid}/smaps_rollup", "Pss") / 1024)
-    return {"each": each, "rss_mb": sum(r for r, _ in each.values()), "pss_mb": sum(p for _, p in each.values())}
-
-
 def main():
     binary = sys.argv[1]
     control = "--control" in sys.argv[2:]
-    page = PAGE % (CALLS, "" if control else KEY_HEADER)
-    figures = {}
-    app = None
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            body = page.encode()
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            self.wfile.write(body)
-
-        def do_POST(self):
-            extra = self.rfile.read(int(self.headers.get("Content-Length", 0)))
-            figures[self.path.rsplit("/", 1)[1]] = {**memory(app.pid), **(json.loads(extra) if extra else {})}
-            self.send_response(204)
-            self.end_headers()
-
-        def log_message(self, *args):
-            pass
-
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 3000), Handler)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    app = e2e.App(binary)
-    try:
-        e2e.wait_until(lambda: "after" in figures, timeout=180, what="the flood to end")
-        lines = sum("wrong invoke key" in line for line in app.stderr().splitlines())
-    finally:
-        app.stop()
-        server.shutdown()
+    figures, stderr = measured_pages.measure(binary, {"/": PAGE % (CALLS, "" if control else KEY_HEADER)},
+                                             "the flood to end")
+    lines = sum("wrong invoke key" in line for line in stderr.splitlines())
     before, after = figures["before"], figures["after"]
     what = "requests without a key header" if control else "wrong-key calls"
     print(f"{CALLS} {what}, {after['settled']} ended, {lines} diagnostic line(s)")

@@ -32,11 +32,12 @@ import threading
 import time
 import urllib.parse
 
-sys.path.insert(0, os.environ["LINTAVEL_HARNESS_DIR"])
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.environ["LINTAVEL_HARNESS_DIR"], HERE]
 import e2e  # noqa: E402
+from bridge_e2e import expect, print_results  # noqa: E402
 from services import DesktopServices  # noqa: E402
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURE = os.path.join(HERE, "fixture")
 GRANTED = "http://localhost:3000/documents/"
 OTHER = "http://127.0.0.1:3000/documents/"
@@ -96,20 +97,6 @@ def serve(plan, reports):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 3000), Handler)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
-
-
-def print_results(reports):
-    failed = 0
-    for report in reports:
-        for result in report["results"]:
-            failed += not result["ok"]
-            print(f"{'ok  ' if result['ok'] else 'FAIL'} {report['page']}: {result['name']} {result['detail']}")
-    return failed
-
-
-def expect(condition, text, detail=""):
-    print(f"{'ok  ' if condition else 'FAIL'} {text} {detail if not condition else ''}")
-    return 0 if condition else 1
 
 
 def run_plan(binary, plan, pages):
