@@ -19,10 +19,10 @@ class RegexpMatcher {
  public:
   // Backtracking steps one match may take: a base and a share per byte of input. A match in time linear
   // in the input takes a few steps per byte in the interpreter (one per alternative tried) and next to
-  // none in machine code, so it never runs out; a pathological pattern fails the match after at most
-  // about 25 ms plus 0.25 us per byte of input in machine code (about 2.5 ns a step; the interpreter
-  // takes some six times that). A JavaScript engine gives up on nothing, but this one runs on text a
-  // page hands over.
+  // none in machine code, so it never runs out; a pathological pattern fails the match after 10 million
+  // steps plus 100 per byte: in machine code (2.5 to 5 ns a step) some 25 to 50 ms plus 0.25 to 0.5 us
+  // per byte of input, about half a second for a megabyte; the interpreter takes some six times that. A
+  // JavaScript engine gives up on nothing, but this one runs on text a page hands over.
   static constexpr std::uint32_t kMatchLimitBase = 10'000'000;
   static constexpr std::uint32_t kMatchLimitPerByte = 100;
   static constexpr std::uint32_t kMatchLimitMax = 4'000'000'000;
