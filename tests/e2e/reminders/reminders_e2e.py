@@ -139,10 +139,10 @@ def start_with_failing_allocation(binary, web, size):
     app = e2e.App(binary, env={"LD_PRELOAD": sys.argv[3], "ASAN_OPTIONS": asan_options,
                                "LINTAVEL_TEST_FAIL_ALLOCATION": f"{os.path.basename(binary)}:{size}"})
     try:
-        wait_until(lambda: e2e.shown_window(day.MAIN_TITLE, app.pid) or not app.alive(), timeout=20,
-                   what="the main window")
+        wait_until(lambda: e2e.shown_window(day.MAIN_TITLE, app.pid) or not app.alive(),
+                   timeout=e2e.START_TIMEOUT, what="the main window")
         check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
-        web.call([], timeout=15)
+        web.call([], timeout=e2e.START_TIMEOUT)
     except BaseException:
         app.stop()
         raise
