@@ -111,11 +111,11 @@ def corrupt_file_is_fatal(binary):
         app = e2e.App(binary)
         try:
             seen = []
-            deadline = time.monotonic() + 15
+            deadline = time.monotonic() + e2e.START_TIMEOUT
             while app.alive() and time.monotonic() < deadline:
                 seen += [w["title"] for w in e2e.managed_windows() if w["pid"] == app.pid]
                 time.sleep(0.02)
-            status = app.wait_exit(1)
+            status = app.wait_exit(5)
             check(status == 101, f"exit status {status}")
             expected = ("Failed to setup app: error encountered during setup hook: "
                         "missing field `title` at line 1 column 11\n")
