@@ -77,7 +77,8 @@ def dark_from_first_frame(binary):
         first = time.monotonic()
         frames, drawn_at = 0, None
         while drawn_at is None or time.monotonic() < drawn_at + 0.3:
-            check(time.monotonic() < first + 30, f"the page did not paint within 30 s ({frames} frames)")
+            check(time.monotonic() < first + e2e.START_TIMEOUT,
+                  f"the page did not paint within {e2e.START_TIMEOUT:.0f} s ({frames} frames)")
             shot = Gdk.pixbuf_get_from_window(root, *geometry)
             frames += 1
             light = light_outside_drawing(shot)
