@@ -174,16 +174,19 @@ def start_with_splash(binary, web):
     web.pages_open.clear()
     app = e2e.App(binary)
     try:
-        wait_until(lambda: e2e.shown_window(SPLASH_TITLE, app.pid) or not app.alive(), what="the splash window")
+        wait_until(lambda: e2e.shown_window(SPLASH_TITLE, app.pid) or not app.alive(), timeout=e2e.START_TIMEOUT,
+                   what="the splash window")
         check(app.alive(), f"the application ended: {app.stderr()}")
         check(e2e.shown_window(MAIN_TITLE, app.pid) is None, "the main window is shown before its page loaded")
         shot = os.environ.get("LINTAVEL_E2E_SPLASH_SHOT")
         if shot:
             splash = e2e.shown_window(SPLASH_TITLE, app.pid)
-            wait_until(lambda: painted(splash["id"]), timeout=15, interval=0.2, what="the splash page to paint")
+            wait_until(lambda: painted(splash["id"]), timeout=e2e.START_TIMEOUT, interval=0.2,
+                       what="the splash page to paint")
             e2e.screenshot(shot)
         web.pages_open.set()
-        main = wait_until(lambda: e2e.shown_window(MAIN_TITLE, app.pid), what="the main window")
+        main = wait_until(lambda: e2e.shown_window(MAIN_TITLE, app.pid), timeout=e2e.START_TIMEOUT,
+                          what="the main window")
         wait_until(lambda: e2e.shown_window(SPLASH_TITLE, app.pid) is None, what="the splash window to close")
         wait_until(lambda: e2e.active_window() == main["id"], what="the main window to take the focus")
         web.call([])

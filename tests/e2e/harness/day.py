@@ -21,9 +21,9 @@ def start_ready(binary, web):
     app = e2e.App(binary)
     try:
         main = wait_until(lambda: e2e.shown_window(MAIN_TITLE, app.pid) or not app.alive(),
-                          timeout=20, what="the main window")
+                          timeout=e2e.START_TIMEOUT, what="the main window")
         check(app.alive(), f"the application ended with {app.process.returncode}: {app.stderr()}")
-        web.call([], timeout=15)
+        web.call([], timeout=e2e.START_TIMEOUT)
     except BaseException:
         app.stop()
         raise

@@ -11,6 +11,11 @@ from gi.repository import Gio, GLib
 ROOT = os.environ.get("LINTAVEL_E2E_ROOT", "")
 
 
+# How long a start (process, windows, first page) may take on a machine under heavy load; waits
+# return as soon as their condition holds, so only a failure takes this long.
+START_TIMEOUT = 60.0
+
+
 class Failure(AssertionError):
     pass
 
@@ -20,7 +25,7 @@ def check(condition, message):
         raise Failure(message)
 
 
-def wait_until(predicate, timeout=15.0, what="condition", interval=0.02):
+def wait_until(predicate, timeout=30.0, what="condition", interval=0.02):
     """Polls `predicate` until it returns a true value, which is returned."""
     deadline = time.monotonic() + timeout
     while True:

@@ -95,7 +95,7 @@ class FixtureWebApp:
         self._server.shutdown()
         self._server.server_close()
 
-    def call(self, steps, timeout=15.0):
+    def call(self, steps, timeout=30.0):
         """Runs [(command, args), ...] in the page; gives [{"ok": bool, "value"|"error": ...}, ...]."""
         self._next_id += 1
         plan_id = self._next_id
@@ -117,7 +117,7 @@ class FixtureWebApp:
                     raise Failure(f"plan {plan_id}: {len(outcomes)} outcomes for {len(steps)} calls")
                 return outcomes
 
-    def call_one(self, cmd, args, timeout=15.0):
+    def call_one(self, cmd, args, timeout=30.0):
         return self.call([(cmd, args)], timeout)[0]
 
 

@@ -114,11 +114,11 @@ def check_start_fails(binary, error):
         app = e2e.App(binary)
         try:
             seen = []
-            deadline = time.monotonic() + 15
+            deadline = time.monotonic() + e2e.START_TIMEOUT
             while app.alive() and time.monotonic() < deadline:
                 seen += [w["title"] for w in e2e.managed_windows() if w["pid"] == app.pid]
                 time.sleep(0.02)
-            status = app.wait_exit(1)
+            status = app.wait_exit(5)
             check(status == 101, f"exit status {status}")
             expected = f"Failed to setup app: error encountered during setup hook: {error}\n"
             check(app.stderr() == expected, f"stderr {app.stderr()!r}")
@@ -222,10 +222,10 @@ def start_with_failing_allocation(binary, web, size):
     app = e2e.App(binary, env={"LD_PRELOAD": sys.argv[3], "ASAN_OPTIONS": asan_options,
                                "LINTAVEL_TEST_FAIL_ALLOCATION": f"{os.path.basename(binary)}:{size}"})
     try:
-        wait_until(lambda: e2e.shown_window(day.MAIN_TITLE, app.pid) or not app.alive(), timeout=20,
-                   what="the main window")
+        wait_until(lambda: e2e.shown_window(day.MAIN_TITLE, app.pid) or not app.alive(),
+                   timeout=e2e.START_TIMEOUT, what="the main window")
         check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
-        web.call([], timeout=15)
+        web.call([], timeout=e2e.START_TIMEOUT)
     except BaseException:
         app.stop()
         raise

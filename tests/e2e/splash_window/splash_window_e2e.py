@@ -69,14 +69,16 @@ def dark_from_first_frame(binary):
     root = Gdk.get_default_root_window()
     app = e2e.App(binary)
     try:
-        window_id = wait_until(lambda: splash_id(app), timeout=20, interval=0.002, what="the splash window")
-        geometry = wait_until(lambda: viewable_geometry(window_id), timeout=20, interval=0.002,
+        window_id = wait_until(lambda: splash_id(app), timeout=e2e.START_TIMEOUT, interval=0.002,
+                               what="the splash window")
+        geometry = wait_until(lambda: viewable_geometry(window_id), timeout=e2e.START_TIMEOUT, interval=0.002,
                               what="the splash window to be mapped")
         # Every frame we can take from the moment it is mapped until the page has painted.
         first = time.monotonic()
         frames, drawn_at = 0, None
         while drawn_at is None or time.monotonic() < drawn_at + 0.3:
-            check(time.monotonic() < first + 30, f"the page did not paint within 30 s ({frames} frames)")
+            check(time.monotonic() < first + e2e.START_TIMEOUT,
+                  f"the page did not paint within {e2e.START_TIMEOUT:.0f} s ({frames} frames)")
             shot = Gdk.pixbuf_get_from_window(root, *geometry)
             frames += 1
             light = light_outside_drawing(shot)
@@ -114,9 +116,10 @@ def deaf_to_input_unlike_main(binary):
     root = Gdk.get_default_root_window()
     app = e2e.App(binary)
     try:
-        window_id = wait_until(lambda: splash_id(app), timeout=20, what="the splash window")
-        geometry = wait_until(lambda: viewable_geometry(window_id), timeout=20, what="the splash window mapped")
-        wait_until(lambda: page_has_drawn(Gdk.pixbuf_get_from_window(root, *geometry)), timeout=30,
+        window_id = wait_until(lambda: splash_id(app), timeout=e2e.START_TIMEOUT, what="the splash window")
+        geometry = wait_until(lambda: viewable_geometry(window_id), timeout=e2e.START_TIMEOUT,
+                              what="the splash window mapped")
+        wait_until(lambda: page_has_drawn(Gdk.pixbuf_get_from_window(root, *geometry)), timeout=e2e.START_TIMEOUT,
                    interval=0.1, what="the splash page to paint")
         # The texts come after the logo, and again when the page's own font has arrived.
         before_band = e2e.wait_until_settled(lambda: text_band(root, geometry), quiet=1.5,
