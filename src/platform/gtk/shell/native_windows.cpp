@@ -49,23 +49,46 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-gboolean on_configure(GtkWidget*, GdkEventConfigure* configure, gpointer data) {
+// The window's position in physical pixels. GDK hands out positions divided by the scale, which
+// loses an odd pixel: on X11 the server is asked.
+std::pair<int, int> physical_position(GtkWidget* widget, int x, int y, int scale) {
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (scale != 1 && gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+    int root_x = 0;
+    int root_y = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(GDK_WINDOW_XDISPLAY(gdk_window), GDK_WINDOW_XID(gdk_window), GDK_ROOT_WINDOW(),
+                              0, 0, &root_x, &root_y, &child)) {
+      return {root_x, root_y};
+    }
+  }
+  return {x * scale, y * scale};
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure* configure, gpointer data) {
   auto* window = static_cast<NativeWindow*>(data);
   guarded([&] {
-    if (configure->width != window->last_width || configure->height != window->last_height) {
-      window->last_width = configure->width;
-      window->last_height = configure->height;
+    // A hidden window's configures come from the window manager letting it go: it has not moved.
+    if (!gtk_widget_get_mapped(widget)) return;
+    // Sizes and positions go out in physical pixels, as the scale and drag events do.
+    const int scale = gtk_widget_get_scale_factor(widget);
+    const int width = configure->width * scale;
+    const int height = configure->height * scale;
+    const auto [x, y] = physical_position(widget, configure->x, configure->y, scale);
+    if (width != window->last_width || height != window->last_height) {
+      window->last_width = width;
+      window->last_height = height;
       WindowEvent event(WindowEventKind::resized, window->label);
-      event.width = configure->width;
-      event.height = configure->height;
+      event.width = width;
+      event.height = height;
       window->backend->dispatch_event(*window, event);
     }
-    if (configure->x != window->last_x || configure->y != window->last_y) {
-      window->last_x = configure->x;
-      window->last_y = configure->y;
+    if (x != window->last_x || y != window->last_y) {
+      window->last_x = x;
+      window->last_y = y;
       WindowEvent event(WindowEventKind::moved, window->label);
-      event.x = configure->x;
-      event.y = configure->y;
+      event.x = x;
+      event.y = y;
       window->backend->dispatch_event(*window, event);
     }
   });
@@ -84,6 +107,29 @@ void on_realize(GtkWidget* widget, gpointer data) {
     if (options.closable) functions |= GDK_FUNC_CLOSE;
     gdk_window_set_functions(gtk_widget_get_window(widget), static_cast<GdkWMFunction>(functions));
   });
+}
+
+// A window manager places a window it takes back as if it were new; a window shown again returns
+// where it was hidden. A maximized or full-screen one keeps that state by itself.
+void remember_place(NativeWindow& window) {
+  GtkWindow* gtk_window = window.window;
+  const auto state = gdk_window_get_state(gtk_widget_get_window(GTK_WIDGET(gtk_window)));
+  if (state & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) {
+    window.hidden_place.reset();
+    return;
+  }
+  WindowPlace place;
+  gtk_window_get_position(gtk_window, &place.x, &place.y);
+  gtk_window_get_size(gtk_window, &place.width, &place.height);
+  window.hidden_place = place;
+}
+
+void return_to_place(NativeWindow& window) {
+  if (!window.hidden_place) return;
+  const auto place = *window.hidden_place;
+  window.hidden_place.reset();
+  gtk_window_move(window.window, place.x, place.y);
+  gtk_window_resize(window.window, place.width, place.height);
 }
 
 }  // namespace
@@ -189,9 +235,11 @@ Status GtkBackend::apply_window_operation(std::string_view label, WindowOperatio
   GtkWindow* gtk_window = window->window;
   switch (operation) {
     case WindowOperation::show:
+      if (!gtk_widget_get_visible(GTK_WIDGET(gtk_window))) return_to_place(*window);
       gtk_widget_show(GTK_WIDGET(gtk_window));
       break;
     case WindowOperation::hide:
+      if (gtk_widget_get_visible(GTK_WIDGET(gtk_window))) remember_place(*window);
       gtk_widget_hide(GTK_WIDGET(gtk_window));
       break;
     case WindowOperation::unminimize:

@@ -32,11 +32,14 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) 
   guarded([&] { window->backend->page_load_changed(*window, load_event); });
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer data) {
+// A failed navigation completes: the engine shows its error page in place of the document. One that
+// was cancelled (replaced by another navigation, or turned into a download) gets no page and does not.
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
   auto* window = static_cast<NativeWindow*>(data);
-  window->load_failed = true;
-  // No error page: it would count as a finished load of the same address.
-  return TRUE;
+  window->load_cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                           g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                           WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  return FALSE;
 }
 
 // Host messages arrive from the web-process extension (web_process/host_poster.cpp) as
@@ -81,7 +84,7 @@ void GtkBackend::page_load_changed(NativeWindow& window, WebKitLoadEvent load_ev
   PageLoadStage stage;
   switch (load_event) {
     case WEBKIT_LOAD_STARTED:
-      window.load_failed = false;
+      window.load_cancelled = false;
       return;
     case WEBKIT_LOAD_COMMITTED:
       // The old document's requests end with it.
@@ -89,8 +92,7 @@ void GtkBackend::page_load_changed(NativeWindow& window, WebKitLoadEvent load_ev
       stage = PageLoadStage::started;
       break;
     case WEBKIT_LOAD_FINISHED:
-      // A failed navigation has not completed.
-      if (window.load_failed) return;
+      if (window.load_cancelled) return;
       stage = PageLoadStage::finished;
       break;
     default:
