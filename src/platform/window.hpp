@@ -57,8 +57,8 @@ class WindowEvent {
   [[nodiscard]] WindowEventKind kind() const { return kind_; }
   [[nodiscard]] const std::string& window_label() const { return window_label_; }
 
-  // All in physical pixels. Resized: the new inner size; moved: the new position; scale changed: the
-  // inner size. Drag events: the pointer over the web view.
+  // All in physical pixels. Resized: the new inner size; moved: where the inner area now is on the
+  // screen; scale changed: the inner size. Drag events: the pointer over the web view.
   double width = 0, height = 0;
   int x = 0, y = 0;
   double scale_factor = 1.0;  // scale_changed

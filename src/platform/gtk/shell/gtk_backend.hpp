@@ -55,7 +55,7 @@ struct NativeWindow {
   // The current load was cancelled: it never completes, and the document before it stays.
   bool load_cancelled = false;
   // The size and position last reported, physical pixels.
-  int last_width = 0, last_height = 0, last_x = 0, last_y = 0;
+  std::pair<int, int> last_size, last_position;
   // Where the window was when it was last hidden, until it is shown again.
   std::optional<WindowPlace> hidden_place;
   // Requests dropped on purpose stay open until the next document replaces them, at most this many.

@@ -6,6 +6,8 @@
 
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "platform/gtk/shell/page_events.hpp"
 #include "platform/gtk/shell/web_view_input.hpp"
@@ -72,23 +74,16 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* configure, gpointer 
     if (!gtk_widget_get_mapped(widget)) return;
     // Sizes and positions go out in physical pixels, as the scale and drag events do.
     const int scale = gtk_widget_get_scale_factor(widget);
-    const int width = configure->width * scale;
-    const int height = configure->height * scale;
-    const auto [x, y] = physical_position(widget, configure->x, configure->y, scale);
-    if (width != window->last_width || height != window->last_height) {
-      window->last_width = width;
-      window->last_height = height;
+    const std::pair size{configure->width * scale, configure->height * scale};
+    const auto position = physical_position(widget, configure->x, configure->y, scale);
+    if (std::exchange(window->last_size, size) != size) {
       WindowEvent event(WindowEventKind::resized, window->label);
-      event.width = width;
-      event.height = height;
+      std::tie(event.width, event.height) = size;
       window->backend->dispatch_event(*window, event);
     }
-    if (x != window->last_x || y != window->last_y) {
-      window->last_x = x;
-      window->last_y = y;
+    if (std::exchange(window->last_position, position) != position) {
       WindowEvent event(WindowEventKind::moved, window->label);
-      event.x = x;
-      event.y = y;
+      std::tie(event.x, event.y) = position;
       window->backend->dispatch_event(*window, event);
     }
   });
