@@ -57,13 +57,14 @@ class WindowEvent {
   [[nodiscard]] WindowEventKind kind() const { return kind_; }
   [[nodiscard]] const std::string& window_label() const { return window_label_; }
 
-  // Resized: the new inner size; moved: the new outer position (logical pixels). Scale changed: the
-  // inner size in physical pixels. Drag events: the pointer over the web view, in physical pixels.
+  // All in physical pixels. Resized: the new inner size; moved: where the inner area now is on the
+  // screen; scale changed: the inner size. Drag events: the pointer over the web view.
   double width = 0, height = 0;
   int x = 0, y = 0;
   double scale_factor = 1.0;  // scale_changed
   bool dark_theme = false;    // theme_changed
-  // drag_entered, drag_dropped: the dragged files' paths, and the dragged text when there is one.
+  // drag_entered, drag_dropped: the dragged files' paths, and the dragged text when there is one, as
+  // UTF-8 text.
   std::vector<std::string> paths;
   std::optional<std::string> text;
 

@@ -102,8 +102,7 @@ JsonValue position_json(const WindowEvent& event) {
 //                                    "text": text added when the drag carries text
 //   drag-over                        {"position": {"x": int, "y": int}}
 //   close-requested, destroyed, focus, blur, drag-leave  null
-// Sizes of scale-change and drag positions are physical pixels; drag positions are relative to the
-// web view.
+// Sizes and positions are physical pixels; drag positions are relative to the web view.
 std::string window_event_payload(const WindowEvent& event) {
   JsonObject payload;
   switch (event.kind()) {

@@ -3,7 +3,8 @@
 Run one case inside the harness: run-e2e -- shell_e2e.py CASE path/to/lintavel-dev"""
 import os
 import sys
-import time
+
+import gi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
 import e2e  # noqa: E402
@@ -108,22 +109,26 @@ def tray_quit_ends_with_zero(binary):
         app.stop()
 
 
-def splash_stays_without_web_app(binary):
-    app = e2e.App(binary)
+def failed_start_load_hands_over(binary):
+    """Nothing serves the web application's address: the failed load completes all the same, so the
+    main window is shown with the engine's error page and the splash window closes."""
+    app, main = start_and_hand_over(binary)
     try:
-        splash = wait_until(lambda: e2e.shown_window(SPLASH_TITLE, app.pid), what="the splash window")
-        # Nothing can signal that nothing happens: give the failed load ample time to be reported.
-        time.sleep(3)
-        check(e2e.shown_window(SPLASH_TITLE, app.pid) is not None, "the splash window went away")
-        check(e2e.shown_window(MAIN_TITLE, app.pid) is None, "the main window was shown")
-        # A window never shown has no X window yet; one that has must be unmapped.
-        main_ids = e2e.client_windows(MAIN_TITLE, app.pid)
-        check(all(e2e.map_state(i) == "IsUnMapped" for i in main_ids), "the main window is mapped")
-        shot = os.environ.get("LINTAVEL_SPLASH_SCREENSHOT")
+        gi.require_version("Gdk", "3.0")
+        from gi.repository import Gdk
+        Gdk.init([])
+        root = Gdk.get_default_root_window()
+        x, y, width, height = e2e.inner_geometry(main["id"])
+
+        def colours():
+            pixels = Gdk.pixbuf_get_from_window(root, x, y, width, height).get_pixels()
+            return len({pixels[i:i + 3] for i in range(0, len(pixels), 3 * 7)})
+        # An empty web view is one colour; the error page has its text.
+        wait_until(lambda: colours() > 2, what="the engine's error page to paint")
+        shot = os.environ.get("LINTAVEL_ERROR_PAGE_SCREENSHOT")
         if shot:
             e2e.screenshot(shot)
         check(app.alive(), "the process ended")
-        del splash
     finally:
         app.stop()
 
@@ -143,6 +148,6 @@ if __name__ == "__main__":
         "close_hides_and_tray_brings_back": close_hides_and_tray_brings_back,
         "tray_menu": tray_menu,
         "tray_quit_ends_with_zero": tray_quit_ends_with_zero,
-        "splash_stays_without_web_app": splash_stays_without_web_app,
+        "failed_start_load_hands_over": failed_start_load_hands_over,
         "no_display_is_fatal": no_display_is_fatal,
     })

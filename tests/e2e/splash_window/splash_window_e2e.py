@@ -1,11 +1,14 @@
 #!/usr/bin/python3
 """The splash window as a user meets it: dark from the first frame it is mapped in, and deaf to the
-mouse and the keyboard. Run one case inside the harness:
+mouse and the keyboard. The web application's address answers no request, so the splash window
+stays. Run one case inside the harness:
 run-e2e --no-fixture -- splash_window_e2e.py CASE path/to/lintavel-dev"""
 import os
 import re
+import socket
 import subprocess
 import sys
+import threading
 import time
 
 import gi
@@ -157,7 +160,32 @@ def deaf_to_input_unlike_main(binary):
         app.stop()
 
 
+def hold_web_app():
+    """Serves the web application's address a page whose picture never arrives: the main window has a
+    document, but its load neither finishes nor fails while the test runs."""
+    server = socket.create_server(("127.0.0.1", 3000))
+    page = b"<!doctype html><title>held</title><body><img src=/held.png alt=''>"
+    held = []
+
+    def answer(connection):
+        request = connection.recv(65536)
+        if request.startswith(b"GET /held.png"):
+            held.append(connection)
+            return
+        connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+                           b"Content-Length: " + str(len(page)).encode() + b"\r\n\r\n" + page)
+        connection.close()
+
+    def take():
+        while True:
+            connection = server.accept()[0]
+            threading.Thread(target=answer, args=(connection,), daemon=True).start()
+    threading.Thread(target=take, daemon=True).start()
+    return server
+
+
 if __name__ == "__main__":
+    held_web_app = hold_web_app()
     e2e.main({
         "dark_from_first_frame": dark_from_first_frame,
         "deaf_to_input_unlike_main": deaf_to_input_unlike_main,

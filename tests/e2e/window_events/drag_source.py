@@ -1,11 +1,16 @@
 """A small program of another maker, as far as the application can tell: a window whose grey box can be
-dragged, offering a file as a URI list and a text.
+dragged, offering files as a URI list and a text. File names are taken as the bytes they are.
 
-    drag_source.py FILE TEXT
+    drag_source.py FILE TEXT [MORE_FILES...]
 """
+import os
 import sys
 
-import gi
+# Gdk reads the program's arguments when it loads, as text: a file name that is not UTF-8 would stop it.
+ARGS = sys.argv[1:]
+del sys.argv[1:]
+
+import gi  # noqa: E402
 
 gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
@@ -15,7 +20,7 @@ URI_LIST, TEXT = 1, 2
 
 
 def main():
-    path, text = sys.argv[1], sys.argv[2]
+    paths, text = [ARGS[0], *ARGS[2:]], ARGS[1]
     window = Gtk.Window(title="drag-source")
     window.set_default_size(160, 160)
     box = Gtk.EventBox()
@@ -28,7 +33,7 @@ def main():
 
     def data_get(_widget, _context, data, info, _time):
         if info == URI_LIST:
-            data.set_uris([GLib.filename_to_uri(path, None)])
+            data.set_uris([GLib.filename_to_uri(os.fsencode(path), None) for path in paths])
         else:
             data.set_text(text, -1)
 

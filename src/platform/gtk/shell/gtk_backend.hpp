@@ -37,6 +37,11 @@ void guarded(Fn&& fn) noexcept {
 
 class GtkBackend;
 
+// A shown window's frame position and size, logical pixels, as GTK places windows.
+struct WindowPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 // One window with its web view.
 struct NativeWindow {
   GtkBackend* backend = nullptr;
@@ -47,8 +52,12 @@ struct NativeWindow {
   std::string window_origin;
   PageLoadHandler page_load_handler;
   std::vector<std::pair<std::uint32_t, WindowEventHandler>> event_handlers;
-  bool load_failed = false;
-  int last_width = 0, last_height = 0, last_x = 0, last_y = 0;
+  // The current load was cancelled: it never completes, and the document before it stays.
+  bool load_cancelled = false;
+  // The size and position last reported, physical pixels.
+  std::pair<int, int> last_size, last_position;
+  // Where the window was when it was last hidden, until it is shown again.
+  std::optional<WindowPlace> hidden_place;
   // Requests dropped on purpose stay open until the next document replaces them, at most this many.
   static constexpr std::size_t kOpenDroppedRequests = 8;
   std::vector<ObjectRef<WebKitURISchemeRequest>> parked_requests;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8/utf8_lossy.hpp"
 #include "platform/gtk/shell/gtk_backend.hpp"
 
 namespace lintavel::gtk {
@@ -176,7 +177,8 @@ class WindowEventSources {
       if (gtk_selection_data_get_target(data) == gdk_atom_intern_static_string("text/uri-list")) {
         read_paths(data);
       } else if (auto* text = reinterpret_cast<char*>(gtk_selection_data_get_text(data))) {
-        text_ = std::string(OwnedChars(text).get());
+        // Another program's text need not be well-formed either.
+        text_ = utf8_lossy(OwnedChars(text).get());
       }
     }
     if (pending_ > 0) return;
@@ -236,12 +238,14 @@ class WindowEventSources {
   }
 
   // Files only: an address that names no local file (a link dragged from a browser) has no path; such
-  // drags carry the address as text too.
+  // drags carry the address as text too. A file name is bytes; the page gets text, with U+FFFD for
+  // each sequence that is not UTF-8.
   void read_paths(GtkSelectionData* data) {
     gchar** uris = gtk_selection_data_get_uris(data);
     if (!uris) return;
     for (gchar** uri = uris; *uri; ++uri) {
-      if (OwnedChars path{g_filename_from_uri(*uri, nullptr, nullptr)}) paths_.emplace_back(path.get());
+      if (OwnedChars path{g_filename_from_uri(*uri, nullptr, nullptr)})
+        paths_.push_back(utf8_lossy(path.get()));
     }
     g_strfreev(uris);
   }
