@@ -70,10 +70,17 @@ def loader_done(app):
     return re.search(rf"^\s*{app.pid}:\s+total startup time in dynamic loader", app.stderr(), re.M)
 
 
+def sanitizer_runtime(binary):
+    """The binary starts a sanitizer's runtime (AddressSanitizer) before its own code: the runtime
+    sets itself up after the loader, and the program's first instruction comes only after that."""
+    return "libasan" in e2e.run("readelf", "-d", binary)
+
+
 def each_signal_from_the_start(binary):
     """A signal at any moment of the start, before any window exists or while they are set up,
     ends the process as the quit entry does, never by the signal's default action."""
     failures = []
+    sanitized = sanitizer_runtime(binary)
     for delay in DELAYS_MS:
         for number in EXIT_SIGNALS:
             started = time.monotonic()
@@ -81,6 +88,9 @@ def each_signal_from_the_start(binary):
             try:
                 wait_until(lambda: loader_done(app) or not app.alive(), timeout=10, interval=0.0005,
                            what="the dynamic loader to finish")
+                if sanitized:
+                    wait_until(lambda: catches_exit_signals(app.pid) or not app.alive(), timeout=10,
+                               interval=0.0005, what="the program to catch the signals")
                 if started + delay / 1000 > time.monotonic():
                     time.sleep(started + delay / 1000 - time.monotonic())
                 else:
