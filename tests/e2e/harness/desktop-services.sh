@@ -12,7 +12,7 @@ start_notification_listener() {
   : >"$output"
   /usr/bin/python3 "$LINTAVEL_HARNESS_DIR/notification-listener.py" "$output" &
   LINTAVEL_SERVICE_PIDS+=("$!")
-  gdbus wait --session --timeout 5 org.freedesktop.Notifications
+  gdbus wait --session --timeout 60 org.freedesktop.Notifications
 }
 
 # An unlocked keyring on this bus; the password must not be empty or no login keyring is made.
@@ -20,7 +20,7 @@ start_secret_service() {
   local password="${1:-lintavel-e2e-keyring}"
   printf '%s' "$password" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   LINTAVEL_SERVICE_PIDS+=("$!")
-  gdbus wait --session --timeout 5 org.freedesktop.secrets
+  gdbus wait --session --timeout 60 org.freedesktop.secrets
 }
 
 # Makes the capture browser the default handler of http and https links; every start of it

@@ -38,7 +38,7 @@ class DesktopServices:
 
     @staticmethod
     def _wait_for_name(bus_name):
-        subprocess.run(["gdbus", "wait", "--session", "--timeout", "10", bus_name], check=True)
+        subprocess.run(["gdbus", "wait", "--session", "--timeout", "60", bus_name], check=True)
 
     def _install_capture_browser(self):
         open(self.capture_path, "w").close()
