@@ -34,7 +34,6 @@ target_sources(lintavel_shell PRIVATE
   ${_bridge_dir}/invoke_key.cpp
   ${_bridge_dir}/ipc_request.cpp
   ${_bridge_dir}/ipc_scheme.cpp
-  ${_bridge_dir}/page_answer.cpp
   ${_bridge_dir}/page_bridge.cpp
   ${_bridge_dir}/scheme_call_record.cpp
   ${_bridge_dir}/script_render.cpp)

@@ -5,7 +5,7 @@
 #include "bridge_fixture.hpp"
 #include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/host_message.hpp"
-#include "shell/bridge/page_answer.hpp"
+#include "platform/page_answer.hpp"
 
 namespace lintavel::testing {
 namespace {

@@ -19,14 +19,14 @@
 //   frame gives back the same context exactly while that document is current.
 // - a callback answer is not evaluated as script text: runCallback is called with the value that the
 //   engine's own JSON reader built, so no function the page installed (JSON.parse, Uint8Array) is
-//   handed it on the way (see shell/bridge/page_answer.hpp).
+//   handed it on the way (see platform/page_answer.hpp).
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "shell/bridge/page_answer.hpp"
+#include "platform/page_answer.hpp"
 
 namespace {
 

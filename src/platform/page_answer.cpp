@@ -1,4 +1,4 @@
-#include "shell/bridge/page_answer.hpp"
+#include "platform/page_answer.hpp"
 
 #include <charconv>
 

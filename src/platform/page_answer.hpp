@@ -1,4 +1,6 @@
-// An answer script of a host message as the posting document runs it.
+// An answer script of a host message as the posting document runs it. It sits in the platform's
+// portable part because both sides read it: the shell, which writes the scripts, and the web-process
+// extension, which runs them; neither includes the other.
 #pragma once
 
 #include <cstdint>
