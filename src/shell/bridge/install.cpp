@@ -30,6 +30,12 @@ class ShellWebViews final : public WebViewAccess {
       lintavel::evaluate_script(*handle_, webview_label, std::move(script));
     }
   }
+  void evaluate_in_document(std::string_view webview_label, std::string_view document,
+                            std::string script) override {
+    if (handle_ != nullptr) {
+      lintavel::evaluate_script_in_document(*handle_, webview_label, document, std::move(script));
+    }
+  }
 
  private:
   friend class HookScope;
