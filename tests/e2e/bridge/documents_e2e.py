@@ -26,7 +26,8 @@ tests/bench/bridge/refused_bodies.py.)
 carrying a marker and listens to one more; the next document, of the other origin and then of the same
 one, defines the listener registry as a proxy that claims every listener, and the window is resized,
 hidden and shown while it waits: no listen script and no delivery of the earlier document runs there.
-Then a granted page that reloads itself listens again and receives its own event and the window's.
+Then a granted page that reloads itself listens again and receives its own event and the window's,
+and one restored from the back/forward cache receives events through the listener it made before.
 """
 import collections
 import http.server
@@ -59,10 +60,11 @@ def answers_plan():
 
 
 def events_plan():
-    a, b, c = (f"MARK-{name}-{secrets.token_hex(6)}" for name in "ABC")
+    a, b, c, d = (f"MARK-{name}-{secrets.token_hex(6)}" for name in "ABCD")
     return [GRANTED + f"listening.html?marker={a}", OTHER + f"overhear.html?marker={a}",
             GRANTED + f"listening.html?marker={b}", GRANTED + f"overhear.html?marker={b}",
-            GRANTED + f"reload.html?marker={c}", GRANTED + "done.html"], (a, b, c)
+            GRANTED + f"reload.html?marker={c}", GRANTED + f"cached.html?marker={d}",
+            GRANTED + "done.html"], (a, b, c)
 
 
 # Markers of pages waiting for the test, which may go on (see fixture/documents/events.js).
@@ -193,7 +195,7 @@ def events(binary):
         e2e.wait_until(lambda: any(r["page"] == "done" for r in reports), timeout=60, what="the pages to finish")
         failed = print_results(reports)
         seen = [r["page"].split(" ")[0] for r in reports if not r["page"].startswith("waiting")]
-        expected = ["listening", "overhear", "listening", "overhear", "reload", "done"]
+        expected = ["listening", "overhear", "listening", "overhear", "reload", "cached", "done"]
         return failed + expect(seen == expected, "every page reported, in order", seen)
     finally:
         app.stop()
