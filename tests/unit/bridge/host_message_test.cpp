@@ -169,12 +169,8 @@ TEST(HostMessage, JudgedByThePostingDocumentsOrigin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin + (c.from_local_page ? " local page" : ""));
     BridgeFixture fixture;
-    HostMessage message{{c.webview, c.webview},
-                        c.origin,
-                        host_call("get_desktop_app_info"),
-                        c.from_local_page,
-                        kDocument,
-                        fixture.web_views.responder(c.webview)};
+    HostMessage message{{c.webview, c.webview}, c.origin,  host_call("get_desktop_app_info"),
+                        c.from_local_page,      kDocument, fixture.web_views.responder(c.webview)};
     handle_host_message(fixture.bridge, message);
     ASSERT_EQ(fixture.web_views.answers.size(), 1u);
     EXPECT_EQ(
