@@ -22,7 +22,7 @@ scheme and (content-security policy) on host messages, and goes to a document of
 hooks every page-reachable function and then goes back: the page comes back from the back/forward
 cache and each call settles once, with its answer; the other origin sees none of them.
 
-`stays`: a navigation to an answer without content, and one that becomes a download, fire beforeunload
+`stays`: navigations to an answer without content (of either origin) and to a download fire beforeunload
 and leave the page in place: afterwards a byte payload reaches the command as bytes again (the call
 scheme), and the calls made in beforeunload show their notifications once each.
 
@@ -73,7 +73,8 @@ def returns_plan():
     return [GRANTED + f"back.html?csp=0&marker={a}", GRANTED + f"back.html?csp=1&marker={b}", GRANTED + "done.html"]
 
 
-STAYS_PLAN = [GRANTED + "stay.html?to=nocontent&tag=S", GRANTED + "stay.html?to=download&tag=T", GRANTED + "done.html"]
+STAYS_PLAN = [GRANTED + "stay.html?to=/nocontent&tag=S", GRANTED + "stay.html?to=/download&tag=T",
+              GRANTED + "stay.html?to=http%3A%2F%2F127.0.0.1%3A3000%2Fnocontent&tag=U", GRANTED + "done.html"]
 
 
 def serve(plan, reports):
@@ -172,12 +173,14 @@ def leaving(binary):
 
 def stays(binary):
     with DesktopServices() as services:
-        failed = run_plan(binary, STAYS_PLAN, ("stay", "stay", "done"))
+        failed = run_plan(binary, STAYS_PLAN, ("stay", "stay", "stay", "done"))
         time.sleep(2.0)  # notifications still on their way
         shown = collections.Counter(n["summary"] for n in services.notifications())
-        for tag in "ST":
-            counts = [shown[f"{tag} {i}"] for i in range(10)]
-            failed += expect(counts == [1] * 10, f"calls made in beforeunload ({tag}) run exactly once", counts)
+        for tag in "STU":
+            for name, what in ((tag, "as the navigation starts"), (f"{tag} left", "as the page then leaves")):
+                counts = [shown[f"{name} {i}"] for i in range(10)]
+                failed += expect(counts == [1] * 10, f"calls made in beforeunload {what} ({tag}) run exactly once",
+                                 counts)
         return failed
 
 
