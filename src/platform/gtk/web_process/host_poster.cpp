@@ -89,6 +89,17 @@ std::string engine_origin(WebKitFrame* frame, WebKitScriptWorld* world) {
   return text.text;
 }
 
+// The parameters of the shell's reply to a message, when they are of `type`; `reply` holds them.
+GVariant* finish_reply(GObject* source, GAsyncResult* result, const GVariantType* type,
+                       Unref<WebKitUserMessage>& reply) {
+  GError* error = nullptr;
+  reply.object = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  g_clear_error(&error);
+  if (!reply.object) return nullptr;
+  GVariant* parameters = webkit_user_message_get_parameters(reply.object);
+  return parameters && g_variant_is_of_type(parameters, type) ? parameters : nullptr;
+}
+
 // ---- Documents that leave and may come back ----
 
 // The isolated world's global of a top-level document that the extension knows carries the document's
@@ -104,17 +115,10 @@ constexpr const char* kDocumentResumeName = "lintavelDocumentResume";
 // and the listener that owns this entry goes when the engine collects it.
 struct DocumentState {
   DocumentState(Extension* owner, guint64 document, guint64 page, WebKitFrame* top_frame)
-      : extension(owner), id(document), page_id(page) {
-    g_weak_ref_init(&frame, top_frame);
-  }
-  ~DocumentState() { g_weak_ref_clear(&frame); }
-  DocumentState(const DocumentState&) = delete;
-  DocumentState& operator=(const DocumentState&) = delete;
+      : place(owner, page, top_frame), id(document) {}
 
-  Extension* extension;
+  Poster place;  // its page and frame, as its poster knows them
   guint64 id;
-  guint64 page_id;
-  GWeakRef frame;
   // Answers that came back while the document was not current.
   lintavel::KeptAnswers kept;
   // Counts trusted beforeunload events: only the outcome of the latest one may end the leaving state.
@@ -166,25 +170,19 @@ struct LeavingAsk {
 // The shell answers true when the navigation ended and the document stayed.
 void on_leaving_outcome(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<LeavingAsk> ask(static_cast<LeavingAsk*>(data));
-  GError* error = nullptr;
-  const Unref<WebKitUserMessage> reply{
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error)};
-  g_clear_error(&error);
-  if (!reply.object) return;
-  GVariant* parameters = webkit_user_message_get_parameters(reply.object);
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BOOLEAN) ||
-      !g_variant_get_boolean(parameters)) {
-    return;
-  }
+  Unref<WebKitUserMessage> reply{nullptr};
+  GVariant* parameters = finish_reply(source, result, G_VARIANT_TYPE_BOOLEAN, reply);
+  if (!parameters || !g_variant_get_boolean(parameters)) return;
   DocumentState* document = find_document(ask->document);
   // A later beforeunload has a navigation of its own on the way.
   if (!document || document->leaving_serial != ask->serial) return;
-  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&document->frame))};
-  if (!frame.object || current_document_id(frame.object, document->extension->origin_world) != document->id) {
+  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&document->place.frame))};
+  if (!frame.object ||
+      current_document_id(frame.object, document->place.extension->origin_world) != document->id) {
     return;
   }
   const Unref<JSCContext> isolated{
-      webkit_frame_get_js_context_for_script_world(frame.object, document->extension->origin_world)};
+      webkit_frame_get_js_context_for_script_world(frame.object, document->place.extension->origin_world)};
   const Unref<JSCValue> global{jsc_context_get_global_object(isolated.object)};
   const Unref<JSCValue> resume{jsc_value_object_get_property(global.object, kDocumentResumeName)};
   if (!resume.object || !jsc_value_is_function(resume.object)) return;
@@ -194,10 +192,10 @@ void on_leaving_outcome(GObject* source, GAsyncResult* result, gpointer data) {
 
 void ask_whether_left(DocumentState& document, WebKitWebPage* page) {
   const guint64 serial = ++document.leaving_serial;
-  const std::string name = document.extension->message_name + "-leaving";
+  const std::string name = document.place.extension->message_name + "-leaving";
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(name.c_str(), nullptr), nullptr,
                                        &on_leaving_outcome,
-                                       new LeavingAsk{{document.extension, document.id}, serial});
+                                       new LeavingAsk{{document.place.extension, document.id}, serial});
 }
 
 // Trusted pageshow and beforeunload events of a known document, seen from the isolated world.
@@ -207,8 +205,8 @@ void on_document_event(JSCValue* event, gpointer data) {
   if (!document || !event || !jsc_value_is_object(event)) return;
   const Unref<JSCValue> trusted{jsc_value_object_get_property(event, "isTrusted")};
   if (!trusted.object || !jsc_value_to_boolean(trusted.object)) return;
-  WebKitWebPage* page = webkit_web_extension_get_page(key->extension->extension, document->page_id);
-  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&document->frame))};
+  WebKitWebPage* page = webkit_web_extension_get_page(key->extension->extension, document->place.page_id);
+  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&document->place.frame))};
   if (!page || !frame.object ||
       current_document_id(frame.object, key->extension->origin_world) != document->id) {
     return;
@@ -327,13 +325,9 @@ void keep_answer(const DocumentKey& key, std::string script) {
 
 void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
   const std::unique_ptr<PendingAnswer> pending(static_cast<PendingAnswer*>(data));
-  GError* error = nullptr;
-  const Unref<WebKitUserMessage> reply{
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error)};
-  g_clear_error(&error);
-  if (!reply.object) return;
-  GVariant* parameters = webkit_user_message_get_parameters(reply.object);
-  if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) return;
+  Unref<WebKitUserMessage> reply{nullptr};
+  GVariant* parameters = finish_reply(source, result, G_VARIANT_TYPE_BYTESTRING, reply);
+  if (!parameters) return;
   const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&pending->frame))};
   if (!frame.object) return;
   gsize size = 0;
