@@ -14,7 +14,7 @@
 namespace lintavel::web_process {
 namespace {
 
-constexpr const char* token_property = "lintavelDocument";
+constexpr const char* token_property = "lintavelDocumentToken";
 constexpr const char* page_data_key = "lintavel-page-documents";
 
 // What a page knows of its documents: the isolated world that holds their tokens, and its main frame,
