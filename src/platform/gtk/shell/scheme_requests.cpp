@@ -8,7 +8,6 @@
 
 #include "platform/gtk/shell/gtk_backend.hpp"
 #include "platform/gtk/shell/ipc_request_body.hpp"
-#include "platform/gtk/web_process/document_messages.hpp"
 
 namespace lintavel::gtk {
 
@@ -18,22 +17,6 @@ constexpr std::string_view own_schemes[] = {"kesta", "ipc"};
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// The web-process extension gives every call-scheme request the sending document's token as its whole
-// query (web_process/document_identity.cpp); the core gets the address without it.
-std::string take_document_token(std::string& address) {
-  const auto query = address.find('?');
-  if (query == std::string::npos) return {};
-  const std::string head = std::string(web_process::document_query_name) + "=";
-  const std::string_view rest = std::string_view(address).substr(query + 1);
-  if (!rest.starts_with(head) || rest.size() == head.size() ||
-      rest.find_first_of("&#") != std::string::npos) {
-    return {};
-  }
-  std::string token(rest.substr(head.size()));
-  address.erase(query);
-  return token;
 }
 
 void finish_request(WebKitURISchemeRequest* request, const SchemeResponse& response) {
