@@ -20,7 +20,6 @@ inline const std::string kDocument = "document-1";
 
 struct RecordedWebViews final : WebViewAccess {
   std::set<std::string, std::less<>> alive{"main", "splash"};
-  std::vector<std::pair<std::string, std::string>> scripts;  // web view, script
   struct DocumentScript {
     std::string webview;
     std::string document;
@@ -32,9 +31,6 @@ struct RecordedWebViews final : WebViewAccess {
   int dropped_answers = 0;
 
   [[nodiscard]] bool web_view_exists(std::string_view label) const override { return alive.contains(label); }
-  void evaluate_script(std::string_view label, std::string script) override {
-    scripts.emplace_back(std::string(label), std::move(script));
-  }
   void evaluate_in_document(std::string_view label, std::string_view document, std::string script) override {
     document_scripts.push_back({std::string(label), std::string(document), std::move(script)});
   }

@@ -180,7 +180,6 @@ TEST(Events, DeliveriesStayInTheListeningDocument) {
             (std::vector<std::string>{"main/A: [" + first + "," + again + "]", "main/B: [" + later + "]",
                                       "main/: [" + unnamed + "]", "main/C: [" + by_message_id + "]",
                                       "splash/S: [" + splash + "]"}));
-  EXPECT_TRUE(fixture.web_views.scripts.empty());
 }
 
 TEST(Families, NotificationAndWindowCommands) {
