@@ -49,9 +49,9 @@ std::string read_token(JSCContext* isolated) {
 // A call-scheme request leaves while the document that sent it is its page's current one: a document
 // that is replaced (same web process) stops its loads first, and one replaced across processes keeps
 // its own process. Requests of frames and workers carry their page's top-level document too. The
-// engine gives requests of schemes other than http no headers to set, so
-// the token travels as the request's whole query, which the shell takes off again; the shell reads
-// nothing else there, and a query the page gave is replaced, its own token included.
+// engine gives requests of schemes other than http no headers to set, so the token travels as the
+// request's whole query, which the shell takes off again; the shell reads nothing else there, and a
+// query the page gave is replaced, its own token included.
 gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer data) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (!uri || !g_str_has_prefix(uri, "ipc:")) return FALSE;
