@@ -276,7 +276,36 @@ def failed_tick_poisons_the_table(binary):
             app.stop()
 
 
+def failed_notification_costs_only_itself(binary):
+    """An allocation fails in the thread that shows notifications, while it copies a page's
+    notification title (a size nothing else off the main thread allocates): that notification is
+    lost, the program, later notifications and the reminders go on."""
+    title = "ن" * 1500 + "y" * 1234  # 4234 bytes; its copy allocates one more for the terminator
+    with DesktopServices() as services, FixtureWebApp() as web:
+        app = start_with_failing_allocation(binary, web, len(title.encode()) + 1)
+        try:
+            try:
+                outcome = web.call_one("show_desktop_notification", {"title": title, "body": "lost"}, timeout=15)
+            except e2e.Failure as failure:
+                outcome = str(failure)  # the page went with the process
+            wait_until(lambda: "allocation failure injected" in app.stderr() or not app.alive(), timeout=15,
+                       what="the failed allocation")
+            check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
+            check(outcome == ok(), f"the notification call answered {outcome}")
+            outcome = web.call_one("show_desktop_notification", {"title": "after", "body": "shown"})
+            check(outcome == ok(), f"the next notification call answered {outcome}")
+            day.wait_for_notification(services, "after")
+            schedule_one_shot(web, "due", "due reminder", "body", day.now_ms() + 500)
+            day.wait_for_notification(services, "due reminder", timeout=12)
+            check(not any(n["summary"] == title for n in services.notifications()), "the lost one was shown")
+            status = day.quit_through_tray(app)
+            check(status == 0, f"quit ended with status {status}")
+        finally:
+            app.stop()
+
+
 if __name__ == "__main__":
     e2e.main({f.__name__: f for f in (fires_silently_once, daily_in_the_past_moves_on, fires_after_restart,
                                       corrupt_file_is_fatal, fifo_file_is_fatal, fifo_settings_file_is_an_error,
-                                      start_sweeps_only_save_temporaries, failed_tick_poisons_the_table)})
+                                      start_sweeps_only_save_temporaries, failed_tick_poisons_the_table,
+                                      failed_notification_costs_only_itself)})
