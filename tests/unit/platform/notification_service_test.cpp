@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "../support/operator_delete_to_free.hpp"
 #include "platform/gtk/services/desktop_services.hpp"
 
 // Failures injected from inside this test program: a thread start refused to the thread that
@@ -50,19 +51,6 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
   if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
   throw std::bad_alloc();
-}
-
-// GCC pairs the inlined replacement with the library's operator new and warns about free().
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-  std::free(memory);
 }
 
 namespace lintavel::gtk {
@@ -138,55 +126,55 @@ class SilentBus {
   int client_ = -1;
 };
 
-TEST(LibnotifyService, DestroyedWhileItsWorkerWaitsOnTheServer) {
-  SilentBus bus;
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  auto service = std::make_unique<LibnotifyService>("lintavel-test");
-  ASSERT_TRUE(service->post_notification(notification("title")).ok());
-  ASSERT_TRUE(bus.client_waiting());
+// A service whose server is a bus that never answers: its worker, once started, waits inside the
+// bus handshake until the test hangs up.
+class NotificationWorker : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("DBUS_SESSION_BUS_ADDRESS", bus_.address().c_str(), 1); }
+
+  // The service goes first, without waiting for the worker; once the bus hangs up, the worker's
+  // call fails and it ends, going on with only what it shares (freed memory, were it the service's).
+  void end_the_worker() {
+    service_.reset();
+    bus_.hang_up();
+    EXPECT_TRUE(worker_ended());
+  }
+
+  SilentBus bus_;
+  std::unique_ptr<LibnotifyService> service_ = std::make_unique<LibnotifyService>("lintavel-test");
+};
+
+TEST_F(NotificationWorker, DestroyedWhileItsWorkerWaitsOnTheServer) {
+  ASSERT_TRUE(service_->post_notification(notification("title")).ok());
+  ASSERT_TRUE(bus_.client_waiting());
   EXPECT_TRUE(worker_running());
-  // The destructor does not wait for the worker, which is still inside its call.
-  service.reset();
-  // The call fails; the worker goes on with what it shares (freed memory, were it the service's)
-  // and ends.
-  bus.hang_up();
-  EXPECT_TRUE(worker_ended());
+  end_the_worker();
 }
 
 // A worker that cannot be started costs the notification that asked for it, not the caller; the
 // next notification starts it.
-TEST(LibnotifyService, WorkerThatCannotStartIsStartedByTheNextNotification) {
-  SilentBus bus;
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  auto service = std::make_unique<LibnotifyService>("lintavel-test");
+TEST_F(NotificationWorker, ThatCannotStartIsStartedByTheNextNotification) {
   refuse_thread_starts = true;
-  EXPECT_TRUE(service->post_notification(notification("lost")).ok());
+  EXPECT_TRUE(service_->post_notification(notification("lost")).ok());
   refuse_thread_starts = false;
   EXPECT_FALSE(worker_running());
 
-  ASSERT_TRUE(service->post_notification(notification("shown")).ok());
-  EXPECT_TRUE(bus.client_waiting());
+  ASSERT_TRUE(service_->post_notification(notification("shown")).ok());
+  EXPECT_TRUE(bus_.client_waiting());
   EXPECT_TRUE(worker_running());
-  service.reset();
-  bus.hang_up();
-  EXPECT_TRUE(worker_ended());
+  end_the_worker();
 }
 
 // No memory for one notification's texts drops that notification; the worker, and the process,
 // go on to the next.
-TEST(LibnotifyService, NotificationWithoutMemoryForItsTextsIsDropped) {
-  SilentBus bus;
-  setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  auto service = std::make_unique<LibnotifyService>("lintavel-test");
+TEST_F(NotificationWorker, DropsANotificationWithoutMemoryForItsTexts) {
   const std::string title(5000, 't');
   refused_allocation_size = title.size() + 1;  // its copy with the terminator
-  ASSERT_TRUE(service->post_notification(notification(title)).ok());
-  ASSERT_TRUE(service->post_notification(notification("next")).ok());
-  EXPECT_TRUE(bus.client_waiting());
+  ASSERT_TRUE(service_->post_notification(notification(title)).ok());
+  ASSERT_TRUE(service_->post_notification(notification("next")).ok());
+  EXPECT_TRUE(bus_.client_waiting());
   EXPECT_EQ(refused_allocation_size, 0u) << "the worker never copied the title";
-  service.reset();
-  bus.hang_up();
-  EXPECT_TRUE(worker_ended());
+  end_the_worker();
 }
 
 }  // namespace
