@@ -18,8 +18,6 @@ void record_exit_signal(int signal) {
   early_exit_signal = signal;
 }
 
-// A handler rather than a blocked mask: threads need nothing from it, and unlike a mask it is not
-// handed on to the programs the shell starts (web processes, the browser), for which exec resets it.
 // A signal the program was started with as ignored (SIGHUP under nohup, SIGINT in a background job)
 // stays ignored: the one who started it asked for that, and the disposition outlives exec for that
 // purpose. Left alone here, it is still SIG_IGN when the main loop's handlers are set up.
@@ -28,6 +26,8 @@ void record_exit_signal(int signal) {
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
+// A handler rather than a blocked mask: threads need nothing from it, and unlike a mask it is not
+// handed on to the programs the shell starts (web processes, the browser), for which exec resets it.
 void catch_exit_signals_from_start(int, char**, char**) {
   struct sigaction action {};
   action.sa_handler = &record_exit_signal;
