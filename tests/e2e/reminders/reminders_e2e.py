@@ -282,6 +282,22 @@ def failed_tick_poisons_the_table(binary):
             app.stop()
 
 
+def wait_for_injected_failure(app, note):
+    """Returns once the preloaded library has said `note` on standard error, with the program still
+    running."""
+    wait_until(lambda: note in app.stderr() or not app.alive(), timeout=15, what=repr(note))
+    check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
+
+
+def check_notifications_go_on(services, web):
+    """A page's notification and then a due reminder's are shown."""
+    outcome = web.call_one("show_desktop_notification", {"title": "after", "body": "shown"})
+    check(outcome == ok(), f"the next notification call answered {outcome}")
+    day.wait_for_notification(services, "after")
+    schedule_one_shot(web, "next", "next reminder", "body", day.now_ms() + 500)
+    day.wait_for_notification(services, "next reminder", timeout=12)
+
+
 def failed_notification_costs_only_itself(binary):
     """An allocation fails in the thread that shows notifications, while it copies a page's
     notification title (a size nothing else off the main thread allocates): that notification is
@@ -294,15 +310,9 @@ def failed_notification_costs_only_itself(binary):
                 outcome = web.call_one("show_desktop_notification", {"title": title, "body": "lost"}, timeout=15)
             except e2e.Failure as failure:
                 outcome = str(failure)  # the page went with the process
-            wait_until(lambda: "allocation failure injected" in app.stderr() or not app.alive(), timeout=15,
-                       what="the failed allocation")
-            check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
+            wait_for_injected_failure(app, "allocation failure injected")
             check(outcome == ok(), f"the notification call answered {outcome}")
-            outcome = web.call_one("show_desktop_notification", {"title": "after", "body": "shown"})
-            check(outcome == ok(), f"the next notification call answered {outcome}")
-            day.wait_for_notification(services, "after")
-            schedule_one_shot(web, "due", "due reminder", "body", day.now_ms() + 500)
-            day.wait_for_notification(services, "due reminder", timeout=12)
+            check_notifications_go_on(services, web)
             check(not any(n["summary"] == title for n in services.notifications()), "the lost one was shown")
             status = day.quit_through_tray(app)
             check(status == 0, f"quit ended with status {status}")
@@ -318,16 +328,10 @@ def failed_thread_start_costs_only_its_notification(binary):
                                          {"LINTAVEL_TEST_FAIL_THREAD_START": os.path.basename(binary)})
         try:
             schedule_one_shot(web, "lost", "lost reminder", "body", day.now_ms() + 1000)
-            wait_until(lambda: "thread start failure injected" in app.stderr() or not app.alive(), timeout=15,
-                       what="the refused thread start")
-            check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
+            wait_for_injected_failure(app, "thread start failure injected")
             outcome = web.call_one("cancel_desktop_reminder", {"reminderId": "unknown"})
             check(outcome == ok(), f"the reminder commands answer {outcome}")
-            outcome = web.call_one("show_desktop_notification", {"title": "after", "body": "shown"})
-            check(outcome == ok(), f"the next notification call answered {outcome}")
-            day.wait_for_notification(services, "after")
-            schedule_one_shot(web, "next", "next reminder", "body", day.now_ms() + 500)
-            day.wait_for_notification(services, "next reminder", timeout=12)
+            check_notifications_go_on(services, web)
             check(not any(n["summary"] == "lost reminder" for n in services.notifications()),
                   "the lost one was shown")
             check(read_json_file(REMINDERS) == [], f"the file still holds: {read_json_file(REMINDERS)}")
