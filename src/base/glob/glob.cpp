@@ -130,14 +130,15 @@ bool GlobPattern::match_from(std::size_t token, std::u32string_view text, std::s
         if (pos >= text.size()) {
           return false;
         }
-        const char32_t c = text[pos];
-        bool member = false;
-        for (const ClassRange& range : t.ranges) {
-          if (range.first == range.last ? same_char(range.first, c) : (c >= range.first && c <= range.last)) {
-            member = true;
-            break;
+        const auto holds = [&t](char32_t c) {
+          for (const ClassRange& range : t.ranges) {
+            if (c >= range.first && c <= range.last) return true;
           }
-        }
+          return false;
+        };
+        // A class takes "/" exactly when it takes "\", as a member or inside a range ("[Z-a]").
+        const char32_t c = text[pos];
+        const bool member = holds(c) || (is_separator(c) && (holds(U'/') || holds(U'\\')));
         if (member == (t.kind == Kind::any_except)) {
           return false;
         }

@@ -72,8 +72,15 @@ IoResult<std::string> read_text_file(const std::string& path) {
 }
 
 IoStatus delete_file(const std::string& path) {
-  if (::unlink(path.c_str()) != 0) return io_error_from_os(errno);
-  return IoDone{};
+  if (::unlink(path.c_str()) == 0) return IoDone{};
+  const int error = errno;
+  // The kernel checks that the file system is writable before it looks the name up, so a file that
+  // is not there can come back as "Read-only file system"; what the caller needs to know is that
+  // there is no such file.
+  struct stat status {};
+  if (error != ENOENT && ::lstat(path.c_str(), &status) != 0 && errno == ENOENT)
+    return io_error_from_os(ENOENT);
+  return io_error_from_os(error);
 }
 
 std::string join_path(std::string_view folder, std::string_view name) {

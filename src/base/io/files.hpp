@@ -22,7 +22,8 @@ namespace lintavel {
 // device or any other kind of node gives "not a regular file" and what it is.
 [[nodiscard]] IoStatus require_regular_file(mode_t mode);
 
-// Removes one file (never a folder).
+// Removes one file (never a folder). A file that is not there gives not_found whatever else the
+// file system would refuse (a read-only one).
 [[nodiscard]] IoStatus delete_file(const std::string& path);
 
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);

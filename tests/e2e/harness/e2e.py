@@ -2,6 +2,7 @@
 through wmctrl / xprop / xwininfo / xdotool, and the tray menu read over D-Bus (dbusmenu)."""
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -57,6 +58,14 @@ def wait_until_settled(read, quiet=1.0, timeout=30.0, what="a settled state", in
 
 def run(*args):
     return subprocess.run(args, capture_output=True, text=True).stdout
+
+
+# The program keeps an exit signal it inherits as ignored. It is started here as a desktop session
+# starts it, with those signals at their defaults, however the harness itself was started (under
+# nohup, as a background job); a test that wants one ignored says so through its launcher.
+for _number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+    if signal.getsignal(_number) == signal.SIG_IGN:
+        signal.signal(_number, signal.SIG_DFL)
 
 
 class App:

@@ -107,6 +107,43 @@ def each_signal_from_the_start(binary):
     check(not failures, "\n".join(failures))
 
 
+def signal_mask(pid, field):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1], 16) for line in f if line.startswith(f"{field}:"))
+
+
+def inherited_ignored_signal_stays_ignored(binary):
+    """A signal the program is started with as ignored (SIGHUP under nohup, SIGINT as a shell sets
+    it for a background job) is neither caught nor acted on; the other exit signals still end the
+    program cleanly."""
+    launchers = {
+        signal.SIGHUP: ("nohup",),
+        # What a shell without job control does for "program &"; "$0" is the program.
+        signal.SIGINT: ("/bin/sh", "-c", "trap '' INT; exec \"$0\""),
+    }
+    for number, launcher in launchers.items():
+        name = signal.Signals(number).name
+        app = e2e.App(binary, launcher=launcher)
+        try:
+            day.tray_item(app)
+            bit = 1 << (number - 1)
+            check(signal_mask(app.pid, "SigIgn") & bit and not signal_mask(app.pid, "SigCgt") & bit,
+                  f"{name} is not left ignored")
+            caught = signal_mask(app.pid, "SigCgt")
+            check(all(caught >> (other - 1) & 1 for other in EXIT_SIGNALS if other != number),
+                  f"with {name} ignored, the other exit signals are not caught")
+            os.kill(app.pid, number)
+            # An ignored signal is dropped when it is sent; a caught one would have the program quit
+            # at once. A while later it still runs and its tray menu answers.
+            time.sleep(2)
+            check(app.alive(), f"{name} ended the program: exit status {app.process.poll()}")
+            check(e2e.tray_menu_layout(day.tray_item(app)), f"after {name}, the tray menu does not answer")
+            os.kill(app.pid, signal.SIGTERM)
+            check_quit_cleanly(app, f"SIGTERM with {name} ignored")
+        finally:
+            app.stop()
+
+
 def reminder(rid):
     return {"id": rid, "title": f"کار {rid}", "body": "متن", "triggerAt": FAR_FUTURE, "repeatsDaily": False}
 
@@ -164,4 +201,5 @@ if __name__ == "__main__":
         "each_signal_while_idle": each_signal_while_idle,
         "each_signal_from_the_start": each_signal_from_the_start,
         "sigterm_during_reminder_save": sigterm_during_reminder_save,
+        "inherited_ignored_signal_stays_ignored": inherited_ignored_signal_stays_ignored,
     })

@@ -5,7 +5,7 @@
 //
 // arms it in the process whose short name is PROGRAM (not in the processes that program starts);
 // the first allocation of exactly SIZE bytes on a thread other than the main one throws
-// std::bad_alloc, every other allocation goes to malloc as usual.
+// std::bad_alloc, and says so on standard error; every other allocation goes to malloc as usual.
 #include <errno.h>
 #include <unistd.h>
 
@@ -38,8 +38,11 @@ std::atomic<bool> spent{false};
 
 void* operator new(std::size_t size) {
   static const std::size_t armed = parse_armed_size();
-  if (armed != 0 && size == armed && ::gettid() != ::getpid() && !spent.exchange(true))
+  if (armed != 0 && size == armed && ::gettid() != ::getpid() && !spent.exchange(true)) {
+    constexpr char note[] = "allocation failure injected\n";
+    (void)!::write(STDERR_FILENO, note, sizeof note - 1);
     throw std::bad_alloc();
+  }
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block == nullptr) throw std::bad_alloc();
   return block;

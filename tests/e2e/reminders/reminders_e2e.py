@@ -214,13 +214,19 @@ def start_sweeps_only_save_temporaries(binary):
 def start_with_failing_allocation(binary, web, size):
     """Starts the app with the allocation-failure library preloaded, armed for `size` bytes; gives it
     once the main window is shown and the page answers plans."""
+    return start_with_failure_library(binary, web,
+                                      {"LINTAVEL_TEST_FAIL_ALLOCATION": f"{os.path.basename(binary)}:{size}"})
+
+
+def start_with_failure_library(binary, web, arming):
+    """Starts the app with the failure-injecting library of the command line preloaded and armed by
+    the `arming` variables; gives it once the main window is shown and the page answers plans."""
     # In a build under AddressSanitizer the library must come before the sanitizer's runtime to
-    # replace its operator new, and its blocks, taken from malloc, go back through the runtime's
-    # operator delete; the sanitizer is told to accept both. Other builds ignore the setting.
+    # replace its functions, and blocks taken from malloc go back through the runtime's operator
+    # delete; the sanitizer is told to accept both. Other builds ignore the setting.
     asan_options = ":".join(filter(None, (os.environ.get("ASAN_OPTIONS"),
                                           "verify_asan_link_order=0:alloc_dealloc_mismatch=0")))
-    app = e2e.App(binary, env={"LD_PRELOAD": sys.argv[3], "ASAN_OPTIONS": asan_options,
-                               "LINTAVEL_TEST_FAIL_ALLOCATION": f"{os.path.basename(binary)}:{size}"})
+    app = e2e.App(binary, env={"LD_PRELOAD": sys.argv[3], "ASAN_OPTIONS": asan_options, **arming})
     try:
         wait_until(lambda: e2e.shown_window(day.MAIN_TITLE, app.pid) or not app.alive(),
                    timeout=e2e.START_TIMEOUT, what="the main window")
@@ -276,7 +282,68 @@ def failed_tick_poisons_the_table(binary):
             app.stop()
 
 
+def wait_for_injected_failure(app, note):
+    """Returns once the preloaded library has said `note` on standard error, with the program still
+    running."""
+    wait_until(lambda: note in app.stderr() or not app.alive(), timeout=15, what=repr(note))
+    check(app.alive(), f"the application ended with {app.process.poll()}: {app.stderr()}")
+
+
+def check_notifications_go_on(services, web):
+    """A page's notification and then a due reminder's are shown."""
+    outcome = web.call_one("show_desktop_notification", {"title": "after", "body": "shown"})
+    check(outcome == ok(), f"the next notification call answered {outcome}")
+    day.wait_for_notification(services, "after")
+    schedule_one_shot(web, "next", "next reminder", "body", day.now_ms() + 500)
+    day.wait_for_notification(services, "next reminder", timeout=12)
+
+
+def failed_notification_costs_only_itself(binary):
+    """An allocation fails in the thread that shows notifications, while it copies a page's
+    notification title (a size nothing else off the main thread allocates): that notification is
+    lost, the program, later notifications and the reminders go on."""
+    title = "ن" * 1500 + "y" * 1234  # 4234 bytes; its copy allocates one more for the terminator
+    with DesktopServices() as services, FixtureWebApp() as web:
+        app = start_with_failing_allocation(binary, web, len(title.encode()) + 1)
+        try:
+            try:
+                outcome = web.call_one("show_desktop_notification", {"title": title, "body": "lost"}, timeout=15)
+            except e2e.Failure as failure:
+                outcome = str(failure)  # the page went with the process
+            wait_for_injected_failure(app, "allocation failure injected")
+            check(outcome == ok(), f"the notification call answered {outcome}")
+            check_notifications_go_on(services, web)
+            check(not any(n["summary"] == title for n in services.notifications()), "the lost one was shown")
+            status = day.quit_through_tray(app)
+            check(status == 0, f"quit ended with status {status}")
+        finally:
+            app.stop()
+
+
+def failed_thread_start_costs_only_its_notification(binary):
+    """The thread that shows notifications cannot be started when a due reminder asks for it: that
+    notification is lost, the reminders go on, and the next notification starts the thread."""
+    with DesktopServices() as services, FixtureWebApp() as web:
+        app = start_with_failure_library(binary, web,
+                                         {"LINTAVEL_TEST_FAIL_THREAD_START": os.path.basename(binary)})
+        try:
+            schedule_one_shot(web, "lost", "lost reminder", "body", day.now_ms() + 1000)
+            wait_for_injected_failure(app, "thread start failure injected")
+            outcome = web.call_one("cancel_desktop_reminder", {"reminderId": "unknown"})
+            check(outcome == ok(), f"the reminder commands answer {outcome}")
+            check_notifications_go_on(services, web)
+            check(not any(n["summary"] == "lost reminder" for n in services.notifications()),
+                  "the lost one was shown")
+            check(read_json_file(REMINDERS) == [], f"the file still holds: {read_json_file(REMINDERS)}")
+            status = day.quit_through_tray(app)
+            check(status == 0, f"quit ended with status {status}")
+        finally:
+            app.stop()
+
+
 if __name__ == "__main__":
     e2e.main({f.__name__: f for f in (fires_silently_once, daily_in_the_past_moves_on, fires_after_restart,
                                       corrupt_file_is_fatal, fifo_file_is_fatal, fifo_settings_file_is_an_error,
-                                      start_sweeps_only_save_temporaries, failed_tick_poisons_the_table)})
+                                      start_sweeps_only_save_temporaries, failed_tick_poisons_the_table,
+                                      failed_notification_costs_only_itself,
+                                      failed_thread_start_costs_only_its_notification)})

@@ -6,6 +6,7 @@
 #include "shell/commands/auth_token.hpp"
 #include "shell/commands/credential_error_text.hpp"
 #include "support/headless_fixture.hpp"
+#include "support/read_only_mount.hpp"
 
 namespace lintavel {
 namespace {
@@ -138,6 +139,27 @@ TEST_F(AuthTokenTest, FolderThatCannotBeMadeIsReported) {
   EXPECT_EQ(stored(), std::nullopt);
   const auto got = dispatch("get_secure_auth_token", "{}");
   EXPECT_EQ(got, deleted);
+}
+
+// A read-only data folder: with no token file there is nothing to delete, so the delete succeeds; a
+// file that cannot be removed is still reported.
+TEST_F(AuthTokenTest, DeleteOnAReadOnlyDataFolder) {
+  fs::create_directories(app_folder());
+  const auto delete_twice = [this] {
+    shell_->credentials().put_secret(service, user, "t");
+    std::string replies = dispatch("delete_secure_auth_token", "{}");
+    replies += stored() ? ", secret kept" : ", secret erased";
+    return replies + "; " + dispatch("delete_secure_auth_token", "{}");
+  };
+  const auto without_file = test_support::on_read_only_mount(app_folder(), delete_twice);
+  if (!without_file) GTEST_SKIP() << "this machine lets no test make a read-only mount";
+  EXPECT_EQ(*without_file, "ok null, secret erased; ok null");
+
+  write_token_file("old");
+  EXPECT_EQ(test_support::on_read_only_mount(app_folder(), delete_twice),
+            "error Read-only file system (os error 30), secret erased; "
+            "error Read-only file system (os error 30)");
+  EXPECT_TRUE(fs::exists(token_file()));
 }
 
 TEST(CredentialErrorText, SevenKinds) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/read_only_mount.hpp"
 #include "../support/special_nodes.hpp"
 
 namespace lintavel {
@@ -55,11 +56,13 @@ TEST_F(FilesTest, ReadTextFileReportsMissingFolderAndBadContent) {
   EXPECT_EQ(bad.error().kind, IoErrorKind::invalid_data);
   EXPECT_TRUE(read_file_bytes(at("bad")).ok());
 
-  const std::string text = "توکن\r\n\0x";
-  write("good", std::string(text.data(), text.size() + 2));
+  // A NUL is an ordinary character of the text: the literal is taken whole, past it.
+  constexpr char with_nul[] = "توکن\r\n\0x";
+  const std::string text(with_nul, sizeof with_nul - 1);
+  write("good", text);
   auto good = read_text_file(at("good"));
   ASSERT_TRUE(good.ok());
-  EXPECT_EQ(good.value(), std::string(text.data(), text.size() + 2));
+  EXPECT_EQ(good.value(), text);
 }
 
 // A FIFO, socket or device where a file is expected, directly or through a symbolic link, is refused
@@ -103,6 +106,34 @@ TEST_F(FilesTest, DeleteFileRemovesOnlyFiles) {
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(io_error_text(folder.error()), "Is a directory (os error 21)");
   EXPECT_TRUE(fs::is_directory(at("folder")));
+}
+
+// The kernel refuses an unlink on a read-only file system before it looks the name up: a file that
+// is not there is still reported missing, and one that is there keeps the system's refusal.
+TEST_F(FilesTest, DeleteFileOnAReadOnlyFileSystem) {
+  write("file", "x");
+  fs::create_directory(at("folder"));
+  const auto seen = test_support::on_read_only_mount(root_, [this] {
+    std::string seen;
+    for (const char* name : {"missing", "missing-folder/file", "file", "folder"}) {
+      const auto removed = delete_file(at(name));
+      seen += std::string(name) + ": ";
+      if (removed.ok()) {
+        seen += "removed\n";
+      } else {
+        seen += removed.error().kind == IoErrorKind::not_found ? "not found\n"
+                                                               : io_error_text(removed.error()) + "\n";
+      }
+    }
+    return seen;
+  });
+  if (!seen) GTEST_SKIP() << "this machine lets no test make a read-only mount";
+  EXPECT_EQ(*seen,
+            "missing: not found\n"
+            "missing-folder/file: not found\n"
+            "file: Read-only file system (os error 30)\n"
+            "folder: Read-only file system (os error 30)\n");
+  EXPECT_TRUE(fs::exists(at("file")));
 }
 
 TEST(JoinPath, AddsOneSeparator) {

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "../support/operator_delete_to_free.hpp"
 #include "base/url/web_url.hpp"
 #include "base/urlpattern/url_pattern.hpp"
 
@@ -25,19 +26,6 @@ void* operator new(std::size_t size) {
     return memory;
   }
   throw std::bad_alloc();
-}
-
-// GCC pairs the inlined replacement with the library's operator new and warns about free().
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void operator delete(void* memory) noexcept {
-  std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t /*size*/) noexcept {
-  std::free(memory);
 }
 
 namespace lintavel {

@@ -13,9 +13,14 @@
 namespace lintavel::gtk {
 
 // Posts notifications from one worker thread, started at the first post; the caller never waits for
-// the notification server, and a missing server is no failure.
+// the notification server, and a missing server is no failure. A notification that cannot be shown
+// (no thread for the worker, no memory for its texts) is dropped without the caller knowing; the next
+// post starts the worker if it is not running yet.
 class LibnotifyService final : public NotificationService {
  public:
+  // The worker thread's name, as the system lists it.
+  static constexpr const char* worker_thread_name = "notifications";
+
   explicit LibnotifyService(std::string app_name);
   // Does not wait for a worker inside a call to the server: the worker shares what it touches and
   // stops once the call returns.
@@ -32,6 +37,7 @@ class LibnotifyService final : public NotificationService {
     bool worker_started = false;
   };
   static void work(const std::shared_ptr<Queue>& queue);
+  static void show(const NotificationRequest& request);
 
   std::shared_ptr<Queue> queue_;
 };

@@ -1,5 +1,8 @@
 #include <libnotify/notify.h>
+#include <pthread.h>
 
+#include <exception>
+#include <system_error>
 #include <thread>
 
 #include "base/utf8/utf8_lossy.hpp"
@@ -41,9 +44,16 @@ Status LibnotifyService::post_notification(NotificationRequest request) {
     std::lock_guard lock(queue_->mutex);
     queue_->requests.push_back(std::move(request));
     if (!queue_->worker_started) {
-      // Detached: the process does not wait for a notification server at its end.
-      std::thread([queue = queue_] { work(queue); }).detach();
-      queue_->worker_started = true;
+      try {
+        // Detached: the process does not wait for a notification server at its end.
+        std::thread([queue = queue_] { work(queue); }).detach();
+        queue_->worker_started = true;
+      } catch (const std::system_error&) {
+        // No thread to show it: this notification is lost, like one the server refuses, and the
+        // next one tries to start the worker again.
+        queue_->requests.pop_back();
+        return ok_status();
+      }
     }
   }
   queue_->wake.notify_one();
@@ -51,6 +61,8 @@ Status LibnotifyService::post_notification(NotificationRequest request) {
 }
 
 void LibnotifyService::work(const std::shared_ptr<Queue>& queue) {
+  // Named so that it can be told apart from the threads the process's libraries start.
+  (void)pthread_setname_np(pthread_self(), worker_thread_name);
   bool initialised = false;
   for (;;) {
     NotificationRequest request;
@@ -63,22 +75,31 @@ void LibnotifyService::work(const std::shared_ptr<Queue>& queue) {
     }
     if (!initialised) initialised = notify_init(queue->app_name.c_str());
     if (!initialised) continue;
-    // The texts go on as C strings and D-Bus strings, neither of which can hold a NUL: a NUL is
-    // shown as U+FFFD rather than cutting the text short there.
-    const std::string title = replace_nul_characters(request.title);
-    const std::string body = replace_nul_characters(request.body);
-    ObjectRef<NotifyNotification> notification =
-        ObjectRef<NotifyNotification>::adopt(notify_notification_new(title.c_str(), body.c_str(), nullptr));
-    if (const char* sound = freedesktop_sound_name(request.sound_name)) {
-      notify_notification_set_hint(notification.get(), "sound-name", g_variant_new_string(sound));
-    } else {
-      notify_notification_set_hint(notification.get(), "suppress-sound", g_variant_new_boolean(TRUE));
+    try {
+      show(request);
+    } catch (const std::exception&) {
+      // Nothing here may end the process through a detached thread: a notification that cannot be
+      // built (no memory for its texts) is dropped, and the worker goes on with the next one.
     }
-    GError* raw_error = nullptr;
-    // What the server does with it is not the caller's concern: errors are dropped.
-    notify_notification_show(notification.get(), &raw_error);
-    OwnedError error(raw_error);
   }
+}
+
+void LibnotifyService::show(const NotificationRequest& request) {
+  // The texts go on as C strings and D-Bus strings, neither of which can hold a NUL: a NUL is
+  // shown as U+FFFD rather than cutting the text short there.
+  const std::string title = replace_nul_characters(request.title);
+  const std::string body = replace_nul_characters(request.body);
+  ObjectRef<NotifyNotification> notification =
+      ObjectRef<NotifyNotification>::adopt(notify_notification_new(title.c_str(), body.c_str(), nullptr));
+  if (const char* sound = freedesktop_sound_name(request.sound_name)) {
+    notify_notification_set_hint(notification.get(), "sound-name", g_variant_new_string(sound));
+  } else {
+    notify_notification_set_hint(notification.get(), "suppress-sound", g_variant_new_boolean(TRUE));
+  }
+  GError* raw_error = nullptr;
+  // What the server does with it is not the caller's concern: errors are dropped.
+  notify_notification_show(notification.get(), &raw_error);
+  OwnedError error(raw_error);
 }
 
 }  // namespace lintavel::gtk

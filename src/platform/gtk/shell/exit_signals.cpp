@@ -18,6 +18,14 @@ void record_exit_signal(int signal) {
   early_exit_signal = signal;
 }
 
+// A signal the program was started with as ignored (SIGHUP under nohup, SIGINT in a background job)
+// stays ignored: the one who started it asked for that, and the disposition outlives exec for that
+// purpose. Left alone here, it is still SIG_IGN when the main loop's handlers are set up.
+[[nodiscard]] bool ignored(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
 // A handler rather than a blocked mask: threads need nothing from it, and unlike a mask it is not
 // handed on to the programs the shell starts (web processes, the browser), for which exec resets it.
 void catch_exit_signals_from_start(int, char**, char**) {
@@ -25,7 +33,9 @@ void catch_exit_signals_from_start(int, char**, char**) {
   action.sa_handler = &record_exit_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (const int signal : exit_signals) sigaction(signal, &action, nullptr);
+  for (const int signal : exit_signals) {
+    if (!ignored(signal)) sigaction(signal, &action, nullptr);
+  }
 }
 
 // The dynamic loader runs this before any library's initialisation and before main: the earliest
@@ -47,6 +57,8 @@ void delete_quit(gpointer data) {
 
 void handle_exit_signals(std::function<void()> quit) {
   for (const int signal : exit_signals) {
+    // Only a signal ignored from the start is SIG_IGN here: the early handler took every other one.
+    if (ignored(signal)) continue;
     g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, &on_exit_signal, new std::function<void()>(quit),
                            &delete_quit);
   }

@@ -2,8 +2,13 @@
 // on the main loop so that they end the process the orderly way instead of at once.
 //
 // They are caught from the program's first instruction (before main and before any library's own
-// start-up) and only recorded until the main loop can act on them, so none of them ever ends the
-// process by its default action, however early it comes.
+// start-up) and only recorded until the main loop can act on them. One that comes earlier still,
+// while the dynamic loader loads and relocates the libraries (before any code of the program runs;
+// a fraction of a second on a busy machine), ends the process by its default action: nothing of the
+// program exists yet to catch it.
+//
+// A signal the program inherits as ignored (SIGHUP under nohup, SIGINT for a background job) is
+// neither caught nor acted on: it stays ignored, as the one who started the program asked.
 #pragma once
 
 #include <functional>
