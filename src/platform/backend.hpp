@@ -35,6 +35,10 @@ class ShellBackend {
                                         WindowEventHandler handler) = 0;
 
   virtual void evaluate_script(std::string_view webview_label, std::string script) = 0;
+  // Runs `script` only in that document, and only while it is the web view's current one; an empty
+  // token runs nothing.
+  virtual void evaluate_script_in_document(std::string_view webview_label, std::string_view document,
+                                           std::string script) = 0;
   [[nodiscard]] virtual std::optional<std::string> webview_url(std::string_view webview_label) const = 0;
 
   [[nodiscard]] virtual Result<TrayMenu> check_tray_menu(const TrayMenu& menu) = 0;

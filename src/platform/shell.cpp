@@ -120,6 +120,15 @@ void evaluate_script(const ShellHandle& handle, std::string_view webview_label, 
       });
 }
 
+void evaluate_script_in_document(const ShellHandle& handle, std::string_view webview_label,
+                                 std::string_view document, std::string script) {
+  handle.backend().post_to_main_thread([handle, label = std::string(webview_label),
+                                        document = std::string(document),
+                                        script = std::move(script)]() mutable {
+    handle.backend().evaluate_script_in_document(label, document, std::move(script));
+  });
+}
+
 std::optional<std::string> webview_url(const ShellHandle& handle, std::string_view webview_label) {
   return handle.backend().webview_url(webview_label);
 }

@@ -126,6 +126,10 @@ std::uint32_t set_window_event_handler(const ShellWindow& window, WindowEventHan
 
 // Posts `script` to the web view's current document; never waits. Unknown labels are ignored.
 void evaluate_script(const ShellHandle& handle, std::string_view webview_label, std::string script);
+// Posts `script` to one document of the web view (a token of webview_hooks.hpp): it runs there while
+// that document is the current one, and never in any other document. Never waits.
+void evaluate_script_in_document(const ShellHandle& handle, std::string_view webview_label,
+                                 std::string_view document, std::string script);
 // The web view's current address in portable form; nothing when the web view does not exist.
 // Main thread only.
 [[nodiscard]] std::optional<std::string> webview_url(const ShellHandle& handle,

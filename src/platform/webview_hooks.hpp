@@ -52,6 +52,11 @@ class IpcRequestBody {
   Reader reader_;
 };
 
+// Names one top-level document of a web view for as long as it lives: each new document of the web
+// view (a navigation, a reload) gets a new one. The web-view layer gives it, out of reach of page
+// code; empty when the layer cannot tell which document spoke.
+using DocumentToken = std::string;
+
 // One request to the "ipc" scheme.
 struct IpcRequest {
   std::string method;
@@ -59,6 +64,7 @@ struct IpcRequest {
   HttpHeaders headers;  // as sent, "Origin" in portable form
   IpcRequestBody body;
   WebViewLabels labels;
+  DocumentToken document;  // the top-level document of the web view when the request was sent
   // True only when the layer knows the requesting document came from the shell's local-page scheme.
   // The "Origin" header cannot tell: a real http server may answer at the local host name.
   bool from_local_page = false;
@@ -138,6 +144,7 @@ struct HostMessage {
   std::string origin;
   std::string text;
   bool from_local_page = false;  // as in IpcRequest
+  DocumentToken document;        // the posting document
   // The only way back to the posting document.
   HostMessageResponder responder;
 };

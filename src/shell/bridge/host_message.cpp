@@ -179,6 +179,7 @@ void handle_host_message(PageBridge& bridge, const HostMessage& message) {
   posted.call.from_local_page = message.from_local_page;
   posted.call.window_label = message.labels.window;
   posted.call.webview_label = webview;
+  posted.call.document = message.document;
   const bool channel_allowed =
       posted.call.name != kChannelFetchCommand && !posted.custom_protocol_ipc_blocked;
   const std::uint32_t callback = posted.call.callback;

@@ -25,9 +25,10 @@ class ShellWebViews final : public WebViewAccess {
     // Asked on every call: the existence alone, not the address that would have to be built.
     return handle_ != nullptr && webview_exists(*handle_, webview_label);
   }
-  void evaluate_script(std::string_view webview_label, std::string script) override {
+  void evaluate_in_document(std::string_view webview_label, std::string_view document,
+                            std::string script) override {
     if (handle_ != nullptr) {
-      lintavel::evaluate_script(*handle_, webview_label, std::move(script));
+      lintavel::evaluate_script_in_document(*handle_, webview_label, document, std::move(script));
     }
   }
 

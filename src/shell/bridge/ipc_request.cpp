@@ -230,6 +230,7 @@ Result<IpcCallHead> parse_ipc_head(const IpcRequest& request) {
   }
   call.window_label = request.labels.window;
   call.webview_label = request.labels.webview;
+  call.document = request.document;
   return head;
 }
 

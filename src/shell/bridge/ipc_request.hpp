@@ -31,6 +31,7 @@ struct IncomingCall {
   std::uint32_t error = 0;
   std::string window_label;
   std::string webview_label;
+  std::string document;  // as the web-view layer named it
   CallTransport transport = CallTransport::ipc_scheme;
 };
 

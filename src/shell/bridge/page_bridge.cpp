@@ -77,6 +77,7 @@ void PageBridge::run_command_call(IncomingCall call, const CallOrigin& origin, R
       .headers = std::move(call.headers),
       .window_label = std::move(call.window_label),
       .webview_label = std::move(call.webview_label),
+      .document = std::move(call.document),
       .origin = CallOriginInfo{origin.is_local(), call.origin.origin()},
       .app = app_,
   });

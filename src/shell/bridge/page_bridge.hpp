@@ -24,8 +24,11 @@ class WebViewAccess {
  public:
   virtual ~WebViewAccess() = default;
   [[nodiscard]] virtual bool web_view_exists(std::string_view webview_label) const = 0;
-  // Runs `script` in the web view's current document; a web view that is gone ignores it.
-  virtual void evaluate_script(std::string_view webview_label, std::string script) = 0;
+  // Runs `script` in that one document of the web view while it is the current one, never in another
+  // (a later document of any origin included); an empty token runs nothing. There is no way to run a
+  // script in whatever document is current: that may be a later one than the script is meant for.
+  virtual void evaluate_in_document(std::string_view webview_label, std::string_view document,
+                                    std::string script) = 0;
 };
 
 // One of the shell's own command families ("plugin:<name>|<command>").

@@ -39,6 +39,7 @@ class CommandCall {
     std::vector<CallHeader> headers;
     std::string window_label;
     std::string webview_label;
+    std::string document;  // the calling document's token (webview_hooks.hpp); empty when unknown
     CallOriginInfo origin;
     std::shared_ptr<const ShellHandle> app;
   };
@@ -57,6 +58,8 @@ class CommandCall {
   [[nodiscard]] const std::vector<CallHeader>& headers() const noexcept { return parts_.headers; }
   [[nodiscard]] const std::string& window_label() const noexcept { return parts_.window_label; }
   [[nodiscard]] const std::string& webview_label() const noexcept { return parts_.webview_label; }
+  // The top-level document of the web view that made the call, as the web-view layer named it.
+  [[nodiscard]] const std::string& document() const noexcept { return parts_.document; }
   [[nodiscard]] const CallOriginInfo& origin() const noexcept { return parts_.origin; }
   // The running application; always set for calls from a page.
   [[nodiscard]] const ShellHandle& app() const { return *parts_.app; }

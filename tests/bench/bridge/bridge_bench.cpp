@@ -35,6 +35,7 @@ void BM_HostMessageCall(benchmark::State& state) {
                             R"("options":{"customProtocolIpcBlocked":true},"__KESTA_INVOKE_KEY__":")" +
                                 kKey + "\"}",
                             false,
+                            kDocument,
                             fixture.web_views.responder("main")};
   for (auto _ : state) {
     handle_host_message(fixture.bridge, message);

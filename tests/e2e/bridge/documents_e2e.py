@@ -1,6 +1,6 @@
 """Answers and calls across a document's life, in lintavel-dev with the real engine.
 
-    documents_e2e.py answers|leaving|bodies|returns|stays LINTAVEL_DEV
+    documents_e2e.py answers|leaving|bodies|returns|stays|events LINTAVEL_DEV
 
 The fixture pages (fixture/documents) are served on port 3000, so http://localhost:3000 is the granted
 origin and http://127.0.0.1:3000 an origin that every command refuses. Each page goes on to the next
@@ -30,9 +30,17 @@ scheme), and the calls made in beforeunload show their notifications once each.
 load at once instead of being held open, one with a small body stays open; refused calls are answered
 from their headers; an admitted call's large body is read. (The memory this saves is measured by
 tests/bench/bridge/refused_bodies.py.)
+
+`events`: a granted page listens to its own event and the window's, and as it leaves emits an event
+carrying a marker and listens to one more; the next document, of the other origin and then of the same
+one, defines the listener registry as a proxy that claims every listener, and the window is resized,
+hidden and shown while it waits: no listen script and no delivery of the earlier document runs there.
+Then a granted page that reloads itself listens again and receives its own event and the window's,
+and one restored from the back/forward cache receives events through the listener it made before.
 """
 import collections
 import http.server
+import subprocess
 import json
 import os
 import secrets
@@ -58,6 +66,18 @@ def answers_plan():
             GRANTED + f"granted.html?csp=0&marker={b}", OTHER + f"later.html?marker={b}",
             GRANTED + f"own.html?csp=0&marker={c}", GRANTED + f"own.html?csp=1&marker={d}",
             GRANTED + "done.html"]
+
+
+def events_plan():
+    a, b, c, d = (f"MARK-{name}-{secrets.token_hex(6)}" for name in "ABCD")
+    return [GRANTED + f"listening.html?marker={a}", OTHER + f"overhear.html?marker={a}",
+            GRANTED + f"listening.html?marker={b}", GRANTED + f"overhear.html?marker={b}",
+            GRANTED + f"reload.html?marker={c}", GRANTED + f"cached.html?marker={d}",
+            GRANTED + "done.html"], (a, b, c)
+
+
+# Markers of pages waiting for the test, which may go on (see fixture/documents/events.js).
+RELEASED = set()
 
 
 LEAVING_PLAN = [GRANTED + "leave.html?event=pagehide&tag=A", GRANTED + "leave.html?event=beforeunload&tag=B",
@@ -89,6 +109,13 @@ def serve(plan, reports):
         def do_GET(self):
             url = urllib.parse.urlsplit(self.path)
             query = dict(urllib.parse.parse_qsl(url.query))
+            if url.path == "/proceed":
+                answer = b"yes" if query.get("marker") in RELEASED else b"no"
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(answer)))
+                self.end_headers()
+                self.wfile.write(answer)
+                return
             if url.path in ("/", "/next"):
                 self.send_response(302)
                 self.send_header("Location", step_url(int(query.get("step", 0))))
@@ -184,6 +211,40 @@ def stays(binary):
         return failed
 
 
+def stir_window(window, size):
+    """A resize, then a blur and a focus, as the window manager causes them."""
+    subprocess.run(["xdotool", "windowsize", "--sync", str(window), *map(str, size)], check=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "windowminimize", "--sync", str(window)], check=True)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "windowactivate", "--sync", str(window)], check=True)
+    time.sleep(0.5)
+
+
+def events(binary):
+    plan, markers = events_plan()
+    reports = []
+    server = serve(plan, reports)
+    app = e2e.App(binary)
+    try:
+        sizes = iter([(900, 700), (1000, 760), (860, 640)])
+        for marker in markers:
+            e2e.wait_until(lambda: any(r["page"] == "waiting " + marker for r in reports), timeout=60,
+                           what=f"the page {marker} to wait")
+            # Found once the page shows: until the hand-over the splash window has the same title.
+            window = e2e.shown_window("Lintavel", app.pid)["id"]
+            stir_window(window, next(sizes))
+            RELEASED.add(marker)
+        e2e.wait_until(lambda: any(r["page"] == "done" for r in reports), timeout=60, what="the pages to finish")
+        failed = print_results(reports)
+        seen = [r["page"].split(" ")[0] for r in reports if not r["page"].startswith("waiting")]
+        expected = ["listening", "overhear", "listening", "overhear", "reload", "cached", "done"]
+        return failed + expect(seen == expected, "every page reported, in order", seen)
+    finally:
+        app.stop()
+        server.shutdown()
+
+
 def main():
     mode, binary = sys.argv[1], sys.argv[2]
     if mode == "answers":
@@ -192,6 +253,8 @@ def main():
         failed = run_plan(binary, returns_plan(), ("later", "back", "later", "back", "done"))
     elif mode == "stays":
         failed = stays(binary)
+    elif mode == "events":
+        failed = events(binary)
     elif mode == "bodies":
         failed = run_plan(binary, [GRANTED + "bodies.html", GRANTED + "done.html"], ("bodies", "done"))
     else:

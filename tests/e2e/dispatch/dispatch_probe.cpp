@@ -34,6 +34,7 @@ class ProbeBackend final : public ShellBackend {
   }
   void add_window_event_handler(std::string_view, std::uint32_t, WindowEventHandler) override {}
   void evaluate_script(std::string_view, std::string) override {}
+  void evaluate_script_in_document(std::string_view, std::string_view, std::string) override {}
   std::optional<std::string> webview_url(std::string_view) const override { return std::nullopt; }
   Result<TrayMenu> check_tray_menu(const TrayMenu&) override { return make_error("no tray in the probe"); }
   Status build_tray(TraySpec) override { return make_error("no tray in the probe"); }

@@ -15,17 +15,24 @@
 namespace lintavel::testing {
 
 inline const std::string kKey = "abcdefghij0123456789";
+// The document of the web view that the fixture's calls come from, as the web-view layer names it.
+inline const std::string kDocument = "document-1";
 
 struct RecordedWebViews final : WebViewAccess {
   std::set<std::string, std::less<>> alive{"main", "splash"};
-  std::vector<std::pair<std::string, std::string>> scripts;  // web view, script
+  struct DocumentScript {
+    std::string webview;
+    std::string document;
+    std::string script;
+  };
+  std::vector<DocumentScript> document_scripts;
   // Host-message answers, as the posting documents received them: web view, script.
   std::vector<std::pair<std::string, std::string>> answers;
   int dropped_answers = 0;
 
   [[nodiscard]] bool web_view_exists(std::string_view label) const override { return alive.contains(label); }
-  void evaluate_script(std::string_view label, std::string script) override {
-    scripts.emplace_back(std::string(label), std::move(script));
+  void evaluate_in_document(std::string_view label, std::string_view document, std::string script) override {
+    document_scripts.push_back({std::string(label), std::string(document), std::move(script)});
   }
 
   // The responder of a host message posted by a document of `webview`.
@@ -95,6 +102,7 @@ struct BridgeFixture {
                        {"Kesta-Error", "22"}};
     request.body = std::move(body);
     request.labels = {"main", "main"};
+    request.document = kDocument;
     return request;
   }
 

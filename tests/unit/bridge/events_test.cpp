@@ -5,6 +5,7 @@
 #include "shell/bridge/families/event_family.hpp"
 #include "shell/bridge/families/notification_family.hpp"
 #include "shell/bridge/families/window_family.hpp"
+#include "shell/bridge/host_message.hpp"
 
 namespace lintavel::testing {
 namespace {
@@ -17,10 +18,24 @@ struct EventsFixture : BridgeFixture {
     bridge.add_family(std::move(family));
   }
 
-  SchemeResponse call(std::string command, std::string body, std::string webview = "main") {
+  SchemeResponse call(std::string command, std::string body, std::string webview = "main",
+                      std::string document = kDocument) {
     auto request = post("plugin%3Aevent%7C" + command, std::move(body));
     request.labels = {webview, webview};
+    request.document = std::move(document);
     return *send(request).answer;
+  }
+
+  // The scripts sent to the web views' documents so far, as "web view/document: ids or listen".
+  std::vector<std::string> sent() const {
+    std::vector<std::string> out;
+    for (const auto& [webview, document, script] : web_views.document_scripts) {
+      const auto ids = script.find("}, [");
+      out.push_back(webview + "/" + document + ": " +
+                    (ids == std::string::npos ? std::string("listen")
+                                              : script.substr(ids + 3, script.find(']', ids) - ids - 2)));
+    }
+    return out;
   }
 };
 
@@ -49,7 +64,7 @@ TEST(Events, ListenRefusesBadNamesWithTheWrappedText) {
   EXPECT_EQ(
       fixture.call("listen", R"({"event":"x","target":{"kind":"Nope"},"handler":1})").body,
       R"("invalid args `target` for command `listen`: unknown variant `Nope`, expected one of `Any`, `AnyLabel`, `App`, `Window`, `Webview`, `WebviewWindow`")");
-  EXPECT_TRUE(fixture.web_views.scripts.empty());
+  EXPECT_TRUE(fixture.web_views.document_scripts.empty());
 }
 
 TEST(Events, ListenEmitAndUnlisten) {
@@ -57,8 +72,8 @@ TEST(Events, ListenEmitAndUnlisten) {
   auto first = fixture.call("listen", R"({"event":"kesta://focus","target":{"kind":"Any"},"handler":41})");
   ASSERT_EQ(header_of(first, "Kesta-Response"), "ok") << first.body;
   const std::uint32_t id = std::stoul(first.body);
-  ASSERT_EQ(fixture.web_views.scripts.size(), 1u);
-  const std::string& listen = fixture.web_views.scripts[0].second;
+  ASSERT_EQ(fixture.web_views.document_scripts.size(), 1u);
+  const std::string& listen = fixture.web_views.document_scripts[0].script;
   EXPECT_NE(listen.find("const event = \"kesta://focus\";"), std::string::npos);
   EXPECT_NE(
       listen.find("Object.defineProperty(registry[event], " + std::to_string(id) +
@@ -70,37 +85,37 @@ TEST(Events, ListenEmitAndUnlisten) {
       "splash");
   const std::uint32_t splash_id = std::stoul(splash.body);
   EXPECT_GT(splash_id, id);
-  fixture.web_views.scripts.clear();
+  fixture.web_views.document_scripts.clear();
 
   EXPECT_EQ(fixture.call("emit", R"({"event":"kesta://focus","payload":{"a":[1]}})").body, "null");
-  ASSERT_EQ(fixture.web_views.scripts.size(), 2u);
-  EXPECT_EQ(fixture.web_views.scripts[0].first, "main");
+  ASSERT_EQ(fixture.web_views.document_scripts.size(), 2u);
+  EXPECT_EQ(fixture.web_views.document_scripts[0].webview, "main");
   EXPECT_EQ(
-      fixture.web_views.scripts[0].second,
+      fixture.web_views.document_scripts[0].script,
       "(function () { const deliver = window['__internal_unstable_listeners_function_id__']; if (deliver) { "
       "deliver({ event: \"kesta://focus\", payload: {\"a\":[1]} }, [" +
           std::to_string(id) + "]); } })()");
-  EXPECT_EQ(fixture.web_views.scripts[1].first, "splash");
+  EXPECT_EQ(fixture.web_views.document_scripts[1].webview, "splash");
 
   // emit_to reaches listeners of any target and of the same label only.
-  fixture.web_views.scripts.clear();
+  fixture.web_views.document_scripts.clear();
   fixture.call("emit_to", R"({"target":{"kind":"Window","label":"main"},"event":"kesta://focus"})");
-  ASSERT_EQ(fixture.web_views.scripts.size(), 1u);
-  EXPECT_EQ(fixture.web_views.scripts[0].first, "main");
-  EXPECT_NE(fixture.web_views.scripts[0].second.find("payload: null"), std::string::npos);
+  ASSERT_EQ(fixture.web_views.document_scripts.size(), 1u);
+  EXPECT_EQ(fixture.web_views.document_scripts[0].webview, "main");
+  EXPECT_NE(fixture.web_views.document_scripts[0].script.find("payload: null"), std::string::npos);
 
-  fixture.web_views.scripts.clear();
+  fixture.web_views.document_scripts.clear();
   EXPECT_EQ(
       fixture.call("unlisten", R"({"event":"kesta://focus","eventId":)" + std::to_string(id) + "}").body,
       "null");
   fixture.events->emit("kesta://focus", std::nullopt, "null");
-  ASSERT_EQ(fixture.web_views.scripts.size(), 1u);
-  EXPECT_EQ(fixture.web_views.scripts[0].first, "splash");
+  ASSERT_EQ(fixture.web_views.document_scripts.size(), 1u);
+  EXPECT_EQ(fixture.web_views.document_scripts[0].webview, "splash");
 
-  fixture.web_views.scripts.clear();
+  fixture.web_views.document_scripts.clear();
   fixture.events->forget_web_view("splash");
   fixture.events->emit("kesta://focus", std::nullopt, "null");
-  EXPECT_TRUE(fixture.web_views.scripts.empty());
+  EXPECT_TRUE(fixture.web_views.document_scripts.empty());
 }
 
 TEST(Events, TargetsReachListeners) {
@@ -122,10 +137,49 @@ TEST(Events, TargetsReachListeners) {
   for (const Case& c : cases) {
     EventsFixture fixture;
     fixture.call("listen", std::string(R"({"event":"e","handler":1,"target":)") + c.listener + "}");
-    fixture.web_views.scripts.clear();
+    fixture.web_views.document_scripts.clear();
     fixture.call("emit_to", std::string(R"({"event":"e","target":)") + c.target + "}");
-    EXPECT_EQ(fixture.web_views.scripts.size(), c.reached ? 1u : 0u) << c.listener << " <- " << c.target;
+    EXPECT_EQ(fixture.web_views.document_scripts.size(), c.reached ? 1u : 0u)
+        << c.listener << " <- " << c.target;
   }
+}
+
+// A listener's listen script and its deliveries go to the document that listened, whichever transport
+// it listened by: a later document of the same web view (a reload, a navigation) gets none of them, and
+// neither does a document the layer could not name.
+TEST(Events, DeliveriesStayInTheListeningDocument) {
+  EventsFixture fixture;
+  const auto listen = [&](std::string webview, std::string document) {
+    return fixture.call("listen", R"({"event":"e","target":{"kind":"Any"},"handler":1})", webview, document)
+        .body;
+  };
+  const std::string first = listen("main", "A");
+  const std::string splash = listen("splash", "S");
+  const std::string later = listen("main", "B");
+  const std::string unnamed = listen("main", "");
+  const std::string again = listen("main", "A");
+  HostMessage posted{
+      {"main", "main"},
+      "http://localhost:3000/",
+      R"({"cmd":"plugin:event|listen","callback":7,"error":8,"payload":{"event":"e","target":{"kind":"Any"},"handler":3},"__KESTA_INVOKE_KEY__":")" +
+          kKey + R"("})",
+      false,
+      "C",
+      fixture.web_views.responder("main")};
+  handle_host_message(fixture.bridge, posted);
+  ASSERT_EQ(fixture.web_views.answers.size(), 1u);
+  const std::string by_message = fixture.web_views.answers[0].second;
+  const std::string by_message_id =
+      by_message.substr(by_message.find(", ") + 2, by_message.find(')') - by_message.find(", ") - 2);
+  EXPECT_EQ(fixture.sent(), (std::vector<std::string>{"main/A: listen", "splash/S: listen", "main/B: listen",
+                                                      "main/: listen", "main/A: listen", "main/C: listen"}));
+
+  fixture.web_views.document_scripts.clear();
+  fixture.events->emit("e", std::nullopt, "null");
+  EXPECT_EQ(fixture.sent(),
+            (std::vector<std::string>{"main/A: [" + first + "," + again + "]", "main/B: [" + later + "]",
+                                      "main/: [" + unnamed + "]", "main/C: [" + by_message_id + "]",
+                                      "splash/S: [" + splash + "]"}));
 }
 
 TEST(Families, NotificationAndWindowCommands) {

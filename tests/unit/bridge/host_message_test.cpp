@@ -3,9 +3,9 @@
 #include <array>
 
 #include "bridge_fixture.hpp"
+#include "platform/page_answer.hpp"
 #include "shell/bridge/callback_script.hpp"
 #include "shell/bridge/host_message.hpp"
-#include "platform/page_answer.hpp"
 
 namespace lintavel::testing {
 namespace {
@@ -19,8 +19,8 @@ std::string object_of_size(std::size_t size) {
 }
 
 HostMessage message_from(RecordedWebViews& views, std::string text, std::string webview = "main") {
-  return HostMessage{
-      {webview, webview}, "http://localhost:3000/", std::move(text), false, views.responder(webview)};
+  return HostMessage{{webview, webview}, "http://localhost:3000/", std::move(text), false,
+                     kDocument,          views.responder(webview)};
 }
 
 std::string host_call(std::string_view cmd, std::string_view options = R"({"customProtocolIpcBlocked":true})",
@@ -169,11 +169,8 @@ TEST(HostMessage, JudgedByThePostingDocumentsOrigin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.origin + (c.from_local_page ? " local page" : ""));
     BridgeFixture fixture;
-    HostMessage message{{c.webview, c.webview},
-                        c.origin,
-                        host_call("get_desktop_app_info"),
-                        c.from_local_page,
-                        fixture.web_views.responder(c.webview)};
+    HostMessage message{{c.webview, c.webview}, c.origin,  host_call("get_desktop_app_info"),
+                        c.from_local_page,      kDocument, fixture.web_views.responder(c.webview)};
     handle_host_message(fixture.bridge, message);
     ASSERT_EQ(fixture.web_views.answers.size(), 1u);
     EXPECT_EQ(

@@ -59,6 +59,7 @@ struct InstalledShell {
                                      std::optional<std::string> key_text = {}) {
     IpcRequest request = BridgeFixture::post(std::move(path), std::move(body));
     set_header(request, "Kesta-Invoke-Key", key_text ? *key_text : key());
+    request.document = shell->window("main")->document;
     std::optional<SchemeResponse> answer;
     shell->send_ipc_request(request, [&](SchemeResponse response) { answer = std::move(response); });
     shell->run_pending();
@@ -113,6 +114,28 @@ TEST(InstalledBridge, WindowEventsReachListeningPages) {
             "null");
   ASSERT_EQ(installed.shell->notifications()->posted().size(), 1u);
   EXPECT_EQ(installed.shell->notifications()->posted()[0].title, "t");
+}
+
+// Once a new document replaces the one that listened, that listener's events run nowhere; the new
+// document's own listeners get theirs.
+TEST(InstalledBridge, WindowEventsStayInTheListeningDocument) {
+  InstalledShell installed;
+  auto* window = installed.shell->window("main");
+  const auto listen = [&] {
+    return installed
+        .call("plugin%3Aevent%7Clisten", R"({"event":"kesta://focus","target":{"kind":"Any"},"handler":5})")
+        ->body;
+  };
+  const std::string earlier = listen();
+  window->document = "document-2";
+  const std::string later = listen();
+  window->evaluated_scripts.clear();
+  installed.shell->fire_window_event(WindowEvent(WindowEventKind::focused, "main"));
+  installed.shell->run_pending();
+  ASSERT_EQ(window->evaluated_scripts.size(), 1u);
+  EXPECT_NE(window->evaluated_scripts[0].find("}, [" + later + "]"), std::string::npos);
+  ASSERT_EQ(window->scripts_for_other_documents.size(), 1u);
+  EXPECT_NE(window->scripts_for_other_documents[0].find("}, [" + earlier + "]"), std::string::npos);
 }
 
 // Every window event the shell raises reaches a page under its name with its payload; events of the web

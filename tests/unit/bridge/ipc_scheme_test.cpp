@@ -326,7 +326,7 @@ TEST(IpcScheme, WrongInvokeKeyIsDroppedWithoutAnswerOrKeyInDiagnostics) {
     EXPECT_FALSE(record.answer);
     EXPECT_TRUE(record.dropped);
     EXPECT_TRUE(fixture.dispatched.empty());
-    EXPECT_TRUE(fixture.web_views.scripts.empty());
+    EXPECT_TRUE(fixture.web_views.document_scripts.empty());
     EXPECT_LE(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1);
     EXPECT_EQ(diagnostics.find(kKey.substr(0, 8)), std::string::npos);
     if (!key.empty()) {

@@ -31,6 +31,28 @@ TEST(GtkOrigins, OnlyTheLocalPageSchemeIsLocal) {
   }
 }
 
+TEST(GtkOrigins, DocumentTokenTakenOffCallAddresses) {
+  struct Case {
+    std::string_view address;
+    std::string_view token;  // empty: the address stays as it is
+  };
+  const Case cases[] = {
+      {"ipc://localhost/plugin%3Aevent%7Clisten?lintavel-document=4f2a-77", "4f2a-77"},
+      {"ipc://localhost/x", ""},
+      {"ipc://localhost/x?a=1", ""},
+      {"ipc://localhost/x?lintavel-document=", ""},
+      {"ipc://localhost/x?lintavel-document=a&lintavel-document=b", ""},
+      {"ipc://localhost/x?lintavel-document=a#b", ""},
+      {"ipc://localhost/x?lintavel-documents=a", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    std::string address(c.address);
+    EXPECT_EQ(take_document_token(address), c.token);
+    EXPECT_EQ(address, c.token.empty() ? c.address : c.address.substr(0, c.address.find('?')));
+  }
+}
+
 TEST(GtkOrigins, AddressesOfTheOwnSchemesOnly) {
   EXPECT_EQ(to_portable_address("kesta://localhost/index.html?a#b"), "http://kesta.localhost/index.html?a#b");
   EXPECT_EQ(to_portable_address("kesta://localhost"), "http://kesta.localhost");

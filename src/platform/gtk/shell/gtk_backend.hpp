@@ -84,6 +84,8 @@ class GtkBackend final : public ShellBackend {
   void add_window_event_handler(std::string_view label, std::uint32_t id,
                                 WindowEventHandler handler) override;
   void evaluate_script(std::string_view webview_label, std::string script) override;
+  void evaluate_script_in_document(std::string_view webview_label, std::string_view document,
+                                   std::string script) override;
   std::optional<std::string> webview_url(std::string_view webview_label) const override;
   Result<TrayMenu> check_tray_menu(const TrayMenu& menu) override;
   Status build_tray(TraySpec spec) override;
@@ -100,8 +102,8 @@ class GtkBackend final : public ShellBackend {
   void serve_ipc(WebKitURISchemeRequest* request);
   // `origin` is the posting document's, in WebKit's form, as the web process read it; `responder`
   // answers that document only.
-  void host_message(NativeWindow& window, std::string_view origin, std::string text,
-                    HostMessageResponder responder);
+  void host_message(NativeWindow& window, std::string_view origin, std::string_view document,
+                    std::string text, HostMessageResponder responder);
   void tray_item_chosen(const std::string& id);
   [[nodiscard]] NativeWindow* find(std::string_view label) const;
   [[nodiscard]] NativeWindow* find(WebKitWebView* web_view) const;

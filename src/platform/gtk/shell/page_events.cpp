@@ -46,7 +46,8 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent load_event, gchar*, GErr
 }
 
 // Host messages arrive from the web-process extension (web_process/host_poster.cpp) as
-// (origin of the posting document, text); the reply to the message is the way back to that document.
+// (origin of the posting document, its token, text); the reply to the message is the way back to that
+// document.
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* window = static_cast<NativeWindow*>(data);
   if (g_strcmp0(webkit_user_message_get_name(message), leaving_message_name) == 0) {
@@ -57,14 +58,15 @@ gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer da
   guarded([&] {
     auto responder = host_message_responder(window->backend->handle(), message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(say)"))) return;
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssay)"))) return;
     const char* origin = nullptr;
+    const char* document = nullptr;
     GVariant* raw_bytes = nullptr;
-    g_variant_get(parameters, "(&s@ay)", &origin, &raw_bytes);
+    g_variant_get(parameters, "(&s&s@ay)", &origin, &document, &raw_bytes);
     const OwnedVariant bytes(raw_bytes);
     gsize size = 0;
     const auto* text = static_cast<const char*>(g_variant_get_fixed_array(bytes.get(), &size, 1));
-    window->backend->host_message(*window, origin, std::string(text ? text : "", text ? size : 0),
+    window->backend->host_message(*window, origin, document, std::string(text ? text : "", text ? size : 0),
                                   std::move(responder));
   });
   return TRUE;
@@ -119,12 +121,16 @@ void GtkBackend::page_load_changed(NativeWindow& window, WebKitLoadEvent load_ev
   for (const auto& listener : builder_.page_load_listeners) listener(shell_window, info);
 }
 
-void GtkBackend::host_message(NativeWindow& window, std::string_view origin, std::string text,
-                              HostMessageResponder responder) {
+void GtkBackend::host_message(NativeWindow& window, std::string_view origin, std::string_view document,
+                              std::string text, HostMessageResponder responder) {
   if (!builder_.host_message_handler) return;
   auto portable = to_portable_origin(origin);
-  HostMessage message{WebViewLabels{window.label, window.label}, std::move(portable.origin), std::move(text),
-                      portable.local_page, std::move(responder)};
+  HostMessage message{WebViewLabels{window.label, window.label},
+                      std::move(portable.origin),
+                      std::move(text),
+                      portable.local_page,
+                      std::string(document),
+                      std::move(responder)};
   builder_.host_message_handler(*handle_, message);
 }
 

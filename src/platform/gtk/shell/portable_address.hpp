@@ -19,4 +19,9 @@ struct PortableOrigin {
 };
 [[nodiscard]] PortableOrigin to_portable_origin(std::string_view webkit_origin);
 
+// The web-process extension gives every call-scheme request the sending document's token as its whole
+// query (web_process/document_identity.cpp). Takes that query off `webkit_address` and gives the
+// token; any other address is left as it is, and gives no token.
+[[nodiscard]] std::string take_document_token(std::string& webkit_address);
+
 }  // namespace lintavel::gtk

@@ -113,6 +113,7 @@ void GtkBackend::serve_ipc(WebKitURISchemeRequest* request) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   call.method = method ? method : "GET";
   call.url = webkit_uri_scheme_request_get_uri(request);
+  call.document = take_document_token(call.url);
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     SoupMessageHeadersIter iter;
     soup_message_headers_iter_init(&iter, headers);

@@ -10,7 +10,8 @@
 // - a poster posts only while its own document is the frame's current one, so a poster kept from an
 //   earlier document never speaks for the document that replaced it;
 // - the origin is the engine's (self.origin read in an isolated script world, out of reach of page
-//   code), read when the text is posted; an opaque origin travels as "null";
+//   code), read when the text is posted; an opaque origin travels as "null"; so does the posting
+//   document's token (document_identity.hpp);
 // - the shell's answer comes back as the reply to the message, and runs only in the document that
 //   posted it, while that document is still its frame's current one: an answer whose document was
 //   replaced (a navigation, a reload) is dropped here, so it can never reach a later document, of any
@@ -34,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/web_process/document_identity.hpp"
 #include "platform/kept_answers.hpp"
 #include "platform/page_answer.hpp"
 
@@ -359,10 +361,12 @@ void post(JSCValue* argument, gpointer data) {
   }
 
   const std::string origin = engine_origin(frame.object, poster->extension->origin_world);
+  const std::string token =
+      lintavel::web_process::document_token(frame.object, poster->extension->origin_world);
   const FreeChars text{jsc_value_to_string(argument)};
   if (!text.text) return;
   GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.text, strlen(text.text), 1);
-  GVariant* parameters = g_variant_new("(s@ay)", origin.c_str(), bytes);
+  GVariant* parameters = g_variant_new("(ss@ay)", origin.c_str(), token.c_str(), bytes);
   WebKitUserMessage* message = webkit_user_message_new(poster->extension->message_name.c_str(), parameters);
   webkit_web_page_send_message_to_view(
       page, message, nullptr, &on_answer,
@@ -386,6 +390,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
                               gpointer data) {
   if (!webkit_frame_is_main_frame(frame)) return;
   auto* extension = static_cast<Extension*>(data);
+  lintavel::web_process::name_document(page, frame);
   forget_resume(extension, frame);
   const Unref<JSCContext> context{webkit_frame_get_js_context_for_script_world(frame, world)};
   const Unref<JSCValue> function{
@@ -396,6 +401,10 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   // Configurable, so the host object can take it away from page code once it holds it.
   jsc_value_object_define_property_data(global.object, extension->poster_name.c_str(),
                                         JSC_VALUE_PROPERTY_CONFIGURABLE, function.object);
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer data) {
+  lintavel::web_process::watch_page_documents(page, static_cast<Extension*>(data)->origin_world);
 }
 
 }  // namespace
@@ -412,4 +421,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   auto* extension = new Extension{web_extension, webkit_script_world_new(), poster_name, message_name, {}, 1};
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(on_window_object_cleared), extension);
+  g_signal_connect(web_extension, "page-created", G_CALLBACK(on_page_created), extension);
 }

@@ -4,6 +4,7 @@ pkg_check_modules(LINTAVEL_WEB_PROCESS REQUIRED IMPORTED_TARGET webkit2gtk-web-e
 # Of the portable code it takes only the reading of answer scripts and the answers kept for a cached
 # document, which need nothing but the standard library.
 add_library(lintavel_web_process MODULE ${CMAKE_CURRENT_LIST_DIR}/host_poster.cpp
+                                        ${CMAKE_CURRENT_LIST_DIR}/document_identity.cpp
                                         ${CMAKE_SOURCE_DIR}/src/platform/kept_answers.cpp
                                         ${CMAKE_SOURCE_DIR}/src/platform/page_answer.cpp)
 target_include_directories(lintavel_web_process PRIVATE ${CMAKE_SOURCE_DIR}/src)

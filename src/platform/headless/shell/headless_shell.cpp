@@ -59,7 +59,7 @@ class HeadlessShell::Backend final : public ShellBackend {
   Result<ShellWindow> build_window(WindowSpec spec) override {
     if (find(spec.label)) return make_error("a window with the label `" + spec.label + "` already exists");
     auto window = std::make_unique<HeadlessWindow>(
-        HeadlessWindow{std::move(spec), {}, {}, {}, {}, false, false, false, false, {}});
+        HeadlessWindow{std::move(spec), {}, {}, {}, {}, false, false, false, false, {}, "document-1", {}});
     window->visible = window->spec.options.visible;
     window->current_url = portable_address(window->spec.url);
     window->window_origin = window_origin_for(window->current_url);
@@ -122,6 +122,17 @@ class HeadlessShell::Backend final : public ShellBackend {
 
   void evaluate_script(std::string_view webview_label, std::string script) override {
     if (auto* window = find(webview_label)) window->evaluated_scripts.push_back(std::move(script));
+  }
+
+  void evaluate_script_in_document(std::string_view webview_label, std::string_view document,
+                                   std::string script) override {
+    auto* window = find(webview_label);
+    if (!window) return;
+    if (!document.empty() && document == window->document) {
+      window->evaluated_scripts.push_back(std::move(script));
+    } else {
+      window->scripts_for_other_documents.push_back(std::move(script));
+    }
   }
 
   std::optional<std::string> webview_url(std::string_view webview_label) const override {

@@ -30,6 +30,10 @@ struct HeadlessWindow {
   bool focused = false;
   bool maximized = false;
   std::vector<std::pair<std::uint32_t, WindowEventHandler>> event_handlers;
+  // The token of the web view's current document; a test replaces it to model a new document.
+  std::string document = "document-1";
+  // Scripts sent to a document that was not the current one, which ran nowhere.
+  std::vector<std::string> scripts_for_other_documents;
 };
 
 class HeadlessShell {

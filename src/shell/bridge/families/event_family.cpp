@@ -222,9 +222,12 @@ CommandReply EventFamily::listen(const CommandCall& call) {
     return CommandReply::failure(handler.error());
   }
   const std::uint32_t id = next_listener_id.fetch_add(1, std::memory_order_relaxed);
-  web_views_.evaluate_script(call.webview_label(), listen_script(*event, id, *target, *handler));
+  // Into the listening document only: run in a later document, the script would hand that page the
+  // listener's data and a registry entry through which the earlier document's events reach it.
+  web_views_.evaluate_in_document(call.webview_label(), call.document(),
+                                  listen_script(*event, id, *target, *handler));
   listeners_[call.webview_label()].push_back(
-      Listener{std::move(event).value(), id, std::move(target).value()});
+      Listener{std::move(event).value(), id, std::move(target).value(), call.document()});
   return CommandReply::success_json(std::to_string(id));
 }
 
@@ -267,14 +270,21 @@ CommandReply EventFamily::emit_command(const CommandCall& call, std::string_view
 void EventFamily::emit(std::string_view event, const std::optional<EventTarget>& target,
                        std::string_view payload_json) {
   for (const auto& [webview, listeners] : listeners_) {
-    std::vector<std::uint32_t> ids;
+    // One delivery per listening document, documents in the order of their first listener.
+    std::vector<std::pair<std::string_view, std::vector<std::uint32_t>>> deliveries;
     for (const Listener& listener : listeners) {
-      if (listener.event == event && (!target || reaches(*target, listener.target))) {
-        ids.push_back(listener.id);
+      if (listener.event != event || (target && !reaches(*target, listener.target))) {
+        continue;
       }
+      auto found = std::ranges::find(deliveries, std::string_view(listener.document),
+                                     &decltype(deliveries)::value_type::first);
+      if (found == deliveries.end()) {
+        found = deliveries.insert(deliveries.end(), {listener.document, {}});
+      }
+      found->second.push_back(listener.id);
     }
-    if (!ids.empty()) {
-      web_views_.evaluate_script(webview, emit_event_script(event, payload_json, ids));
+    for (const auto& [document, ids] : deliveries) {
+      web_views_.evaluate_in_document(webview, document, emit_event_script(event, payload_json, ids));
     }
   }
 }

@@ -50,16 +50,20 @@ class EventFamily final : public CommandFamily {
   [[nodiscard]] std::optional<CommandReply> handle(std::string_view command,
                                                    const CommandCall& call) override;
 
-  // Delivers to the listeners of `event` that `target` reaches (every listener when no target).
+  // Delivers to the listeners of `event` that `target` reaches (every listener when no target), each in
+  // the document that listened.
   void emit(std::string_view event, const std::optional<EventTarget>& target, std::string_view payload_json);
   // Forgets the listeners of a web view that is gone.
   void forget_web_view(std::string_view webview_label);
 
  private:
+  // A listener's callback lives in the document that listened, so its deliveries go to that document
+  // alone: never to a later one of the web view, which could only hook them.
   struct Listener {
     std::string event;
     std::uint32_t id;
     EventTarget target;
+    std::string document;
   };
 
   [[nodiscard]] CommandReply listen(const CommandCall& call);
