@@ -17,9 +17,9 @@ and just before leaving, over the call scheme and (content-security policy) over
 notification shows exactly once. Last, closing the window (which only hides it) lets calls made in a
 visibilitychange listener run once and resolve.
 
-`bodies`: how call-scheme requests end by the body they carry: a wrong key with a large body fails to
-load at once instead of being held open, one with a small body stays open; refused calls are answered
-from their headers; an admitted call's large body is read. (The memory this saves is measured by
+`bodies`: how call-scheme requests end by the body they carry: a wrong key fails to load at once, with
+a large body or a small one, instead of being held open; refused calls are answered from their
+headers; an admitted call's large body is read. (The memory this saves is measured by
 tests/bench/bridge/refused_bodies.py.)
 """
 import collections

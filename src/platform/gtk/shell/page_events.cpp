@@ -87,8 +87,6 @@ void GtkBackend::page_load_changed(NativeWindow& window, WebKitLoadEvent load_ev
       window.load_cancelled = false;
       return;
     case WEBKIT_LOAD_COMMITTED:
-      // The old document's requests end with it.
-      window.parked_requests.clear();
       stage = PageLoadStage::started;
       break;
     case WEBKIT_LOAD_FINISHED:
