@@ -17,13 +17,12 @@ import http.server
 import json
 import os
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.environ["LINTAVEL_HARNESS_DIR"], HERE]
 import e2e  # noqa: E402
-from bridge_e2e import expect, print_results, try_bind  # noqa: E402
+from bridge_e2e import expect, print_results, start_server  # noqa: E402
 
 FIXTURE = os.path.join(HERE, "fixture")
 
@@ -52,9 +51,7 @@ def serve(state):
         def log_message(self, *args):
             pass
 
-    server = e2e.wait_until(lambda: try_bind(Handler), timeout=120, what="port 3000 to be free", interval=0.2)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
-    return server
+    return start_server(Handler)
 
 
 # What each key may meet: a wrong key is dropped (the request fails to load, nothing answers) unless
