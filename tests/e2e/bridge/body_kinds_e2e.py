@@ -79,7 +79,8 @@ def main():
     try:
         e2e.wait_until(lambda: "report" in state or not app.alive(), timeout=240, what="the page to report")
         failed = expect(app.alive(), "the program is still running",
-                        f"(ended while sending: {state.get('in flight')}; {app.stderr()[-2000:]})")
+                        f"(ended with status {app.process.returncode} while sending: {state.get('in flight')}; "
+                        f"{app.stderr()[-2000:]})")
         if not app.alive():
             return 1
         time.sleep(3.0)  # the engine's crash came some seconds after the request
