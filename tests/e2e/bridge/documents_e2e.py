@@ -1,6 +1,6 @@
 """Answers and calls across a document's life, in lintavel-dev with the real engine.
 
-    documents_e2e.py answers|leaving|bodies LINTAVEL_DEV
+    documents_e2e.py answers|leaving|bodies|returns|stays LINTAVEL_DEV
 
 The fixture pages (fixture/documents) are served on port 3000, so http://localhost:3000 is the granted
 origin and http://127.0.0.1:3000 an origin that every command refuses. Each page goes on to the next
@@ -16,6 +16,15 @@ JSON.parse and the like read their own answers, over both transports, and no hoo
 and just before leaving, over the call scheme and (content-security policy) over host messages; each
 notification shows exactly once. Last, closing the window (which only hides it) lets calls made in a
 visibilitychange listener run once and resolve.
+
+`returns`: a granted page asks for its settings (carrying a marker) from a pagehide listener, on the call
+scheme and (content-security policy) on host messages, and goes to a document of the other origin that
+hooks every page-reachable function and then goes back: the page comes back from the back/forward
+cache and each call settles once, with its answer; the other origin sees none of them.
+
+`stays`: navigations to an answer without content (of either origin) and to a download fire beforeunload
+and leave the page in place: afterwards a byte payload reaches the command as bytes again (the call
+scheme), and the calls made in beforeunload show their notifications once each.
 
 `bodies`: how call-scheme requests end by the body they carry: a wrong key fails to load at once, with
 a large body or a small one, instead of being held open; refused calls are answered from their
@@ -59,6 +68,15 @@ LEAVING_PLAN = [GRANTED + "leave.html?event=pagehide&tag=A", GRANTED + "leave.ht
                 GRANTED + "hide.html"]
 
 
+def returns_plan():
+    a, b = (f"MARK-{name}-{secrets.token_hex(6)}" for name in "AB")
+    return [GRANTED + f"back.html?csp=0&marker={a}", GRANTED + f"back.html?csp=1&marker={b}", GRANTED + "done.html"]
+
+
+STAYS_PLAN = [GRANTED + "stay.html?to=/nocontent&tag=S", GRANTED + "stay.html?to=/download&tag=T",
+              GRANTED + "stay.html?to=http%3A%2F%2F127.0.0.1%3A3000%2Fnocontent&tag=U", GRANTED + "done.html"]
+
+
 def serve(plan, reports):
     def step_url(index):
         address = plan[index]
@@ -75,6 +93,18 @@ def serve(plan, reports):
                 self.send_response(302)
                 self.send_header("Location", step_url(int(query.get("step", 0))))
                 self.end_headers()
+                return
+            if url.path == "/nocontent":
+                self.send_response(204)
+                self.end_headers()
+                return
+            if url.path == "/download":
+                self.send_response(200)
+                self.send_header("Content-Type", "application/octet-stream")
+                self.send_header("Content-Disposition", 'attachment; filename="stay.bin"')
+                self.send_header("Content-Length", "4")
+                self.end_headers()
+                self.wfile.write(b"stay")
                 return
             super().do_GET()
 
@@ -141,10 +171,27 @@ def leaving(binary):
             server.shutdown()
 
 
+def stays(binary):
+    with DesktopServices() as services:
+        failed = run_plan(binary, STAYS_PLAN, ("stay", "stay", "stay", "done"))
+        time.sleep(2.0)  # notifications still on their way
+        shown = collections.Counter(n["summary"] for n in services.notifications())
+        for tag in "STU":
+            for name, what in ((tag, "as the navigation starts"), (f"{tag} left", "as the page then leaves")):
+                counts = [shown[f"{name} {i}"] for i in range(10)]
+                failed += expect(counts == [1] * 10, f"calls made in beforeunload {what} ({tag}) run exactly once",
+                                 counts)
+        return failed
+
+
 def main():
     mode, binary = sys.argv[1], sys.argv[2]
     if mode == "answers":
         failed = run_plan(binary, answers_plan(), ("granted", "later", "granted", "later", "own", "own", "done"))
+    elif mode == "returns":
+        failed = run_plan(binary, returns_plan(), ("later", "back", "later", "back", "done"))
+    elif mode == "stays":
+        failed = stays(binary)
     elif mode == "bodies":
         failed = run_plan(binary, [GRANTED + "bodies.html", GRANTED + "done.html"], ("bodies", "done"))
     else:

@@ -11,6 +11,7 @@ const key = fixture.key;
 function makePage() {
   const requests = [];
   const posted = [];
+  const handed = [];
   const warnings = [];
   const errors = [];
   const documentListeners = {};
@@ -70,7 +71,8 @@ function makePage() {
     Response,
     Document,
     document: new Document(),
-    __KESTA_HOST_POST__: (text) => posted.push(text),
+    // The host keeps a function handed to it (the request sender's end of its leaving state) apart.
+    __KESTA_HOST_POST__: (value) => (typeof value === 'function' ? handed : posted).push(value),
     fetch: (url, init) => {
       requests.push({ url, init });
       if (fetchMode === 'fail') {
@@ -90,6 +92,7 @@ function makePage() {
     context,
     requests,
     posted,
+    handed,
     warnings,
     errors,
     documentListeners,
@@ -283,6 +286,9 @@ async function hostMessagesWhileLeaving() {
     if (event.startsWith('violation')) {
       const blockedURI = event.endsWith('ipc') ? 'ipc://localhost/get_desktop_app_info' : 'http://elsewhere/';
       page.windowListeners.securitypolicyviolation({ blockedURI });
+    } else if (event === 'stayed') {
+      // The host learnt that the navigation ended without a new document.
+      page.handed[0]();
     } else if (event === 'hidden') {
       page.setVisibility('hidden');
       page.windowListeners.visibilitychange({});
@@ -307,14 +313,21 @@ async function hostMessagesWhileLeaving() {
     assert.equal(page.posted.length, 1, events.join(', '));
     assert.equal(page.warnings.length, warned ? 1 : 0, events.join(', '));
   }
-  // Calls made while leaving, or in a listener of a change to hidden, skip the scheme.
+  // Calls made while leaving, or in a listener of a change to hidden, skip the scheme. A navigation
+  // that ended without a new document brings the scheme back; a page that was hidden stays away
+  // from it until it is shown again.
   for (const [events, direct] of [
     [['beforeunload'], true],
     [['pagehide'], true],
     [['pagehide', 'pageshow persisted'], false],
     [['hidden'], true],
+    [['beforeunload', 'stayed'], false],
+    [['beforeunload', 'stayed', 'beforeunload'], true],
+    [['pagehide', 'stayed'], true],
+    [['beforeunload', 'pagehide', 'stayed'], true],
   ]) {
     const page = makePage();
+    assert.equal(page.handed.length, 1, 'one function handed to the host as the document starts');
     page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: 'null' });
     for (const event of events) fire(page, event);
     page.window.__KESTA_INTERNALS__.invoke('show_desktop_notification', { title: 't' });

@@ -19,6 +19,7 @@
 #include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/shell/portable_address.hpp"
 #include "platform/gtk/shell/tray_registration.hpp"
+#include "platform/leaving_asks.hpp"
 #include "platform/shell.hpp"
 
 namespace lintavel::gtk {
@@ -54,6 +55,8 @@ struct NativeWindow {
   std::vector<std::pair<std::uint32_t, WindowEventHandler>> event_handlers;
   // The current load was cancelled: it never completes, and the document before it stays.
   bool load_cancelled = false;
+  // Documents that fired beforeunload, waiting to learn whether their navigation left them in place.
+  LeavingAsks<ObjectRef<WebKitUserMessage>> leaving_asks;
   // The size and position last reported, physical pixels.
   std::pair<int, int> last_size, last_position;
   // Where the window was when it was last hidden, until it is shown again.

@@ -39,6 +39,13 @@ class UserMessageReply final : public HostMessageResponder::Sink {
 
 }  // namespace
 
+void answer_leaving_asks(const std::vector<ObjectRef<WebKitUserMessage>>& asks, bool stayed) {
+  for (const auto& ask : asks) {
+    webkit_user_message_send_reply(
+        ask.get(), webkit_user_message_new(leaving_message_name, g_variant_new_boolean(stayed)));
+  }
+}
+
 HostMessageResponder host_message_responder(const ShellHandle& handle, WebKitUserMessage* message) {
   return HostMessageResponder(
       std::make_shared<UserMessageReply>(handle, ObjectRef<WebKitUserMessage>::retain(message)));

@@ -32,19 +32,28 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent load_event, gpointer data) 
 
 // A failed navigation completes: the engine shows its error page in place of the document. One that
 // was cancelled (replaced by another navigation, or turned into a download) gets no page and does not.
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent load_event, gchar*, GError* error, gpointer data) {
   auto* window = static_cast<NativeWindow*>(data);
   window->load_cancelled = g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
                            g_error_matches(error, WEBKIT_POLICY_ERROR,
                                            WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE);
+  // A load cancelled before it committed leaves the document in place (any other failure shows the
+  // engine's error page, a new document).
+  if (window->load_cancelled && load_event == WEBKIT_LOAD_STARTED) {
+    answer_leaving_asks(window->leaving_asks.load_abandoned(), true);
+  }
   return FALSE;
 }
 
 // Host messages arrive from the web-process extension (web_process/host_poster.cpp) as
 // (origin of the posting document, text); the reply to the message is the way back to that document.
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), host_message_name) != 0) return FALSE;
   auto* window = static_cast<NativeWindow*>(data);
+  if (g_strcmp0(webkit_user_message_get_name(message), leaving_message_name) == 0) {
+    answer_leaving_asks(window->leaving_asks.add(ObjectRef<WebKitUserMessage>::retain(message)), false);
+    return TRUE;
+  }
+  if (g_strcmp0(webkit_user_message_get_name(message), host_message_name) != 0) return FALSE;
   guarded([&] {
     auto responder = host_message_responder(window->backend->handle(), message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -85,8 +94,11 @@ void GtkBackend::page_load_changed(NativeWindow& window, WebKitLoadEvent load_ev
   switch (load_event) {
     case WEBKIT_LOAD_STARTED:
       window.load_cancelled = false;
+      window.leaving_asks.load_started();
       return;
     case WEBKIT_LOAD_COMMITTED:
+      // The old document did leave.
+      answer_leaving_asks(window.leaving_asks.document_replaced(), false);
       stage = PageLoadStage::started;
       break;
     case WEBKIT_LOAD_FINISHED:

@@ -1,9 +1,10 @@
 # The web-process extension that WebKit loads into every web process of the shell's web context. It
 # sits in a folder of its own beside the executables, where the shell looks for it.
 pkg_check_modules(LINTAVEL_WEB_PROCESS REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
-# Of the portable code it takes only the reading of answer scripts, which needs nothing but the standard
-# library.
+# Of the portable code it takes only the reading of answer scripts and the answers kept for a cached
+# document, which need nothing but the standard library.
 add_library(lintavel_web_process MODULE ${CMAKE_CURRENT_LIST_DIR}/host_poster.cpp
+                                        ${CMAKE_SOURCE_DIR}/src/platform/kept_answers.cpp
                                         ${CMAKE_SOURCE_DIR}/src/platform/page_answer.cpp)
 target_include_directories(lintavel_web_process PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(lintavel_web_process PRIVATE PkgConfig::LINTAVEL_WEB_PROCESS)

@@ -55,7 +55,11 @@
   // the shell at once. So calls made now go as host messages, and a request that fails now is sent
   // again as one: the shell keeps the calls it ran over the call scheme and refuses a host message
   // that repeats one, so either way the call runs once.
+  // A navigation that fired beforeunload may still end without a new document (an answer without
+  // content, a download). No page event says so; the host does, through the function handed to it
+  // below, and the document goes back to the call scheme. pagehide is final until pageshow.
   let documentLeaving = false;
+  let pageHidden = false;
   // A visibilitychange to hidden is being dispatched, which a leaving document sees too: calls made by
   // its listeners go as host messages. Only for that moment, as the document may merely be hidden.
   let hiding = false;
@@ -71,7 +75,14 @@
 
   const schemeOrigin = apply(sliceString, localHostAddress('ipc', ''), [0, -1]);
   apply(listen, window, ['beforeunload', () => (documentLeaving = true), true]);
-  apply(listen, window, ['pagehide', () => (documentLeaving = true), true]);
+  apply(listen, window, ['pagehide', () => (pageHidden = true), true]);
+  // Handed over before any page script runs; the host keeps the first function of each document.
+  // Without a host poster the document only keeps its leaving state.
+  try {
+    hostObject.postMessage(() => {
+      documentLeaving = false;
+    });
+  } catch (e) {}
   apply(listen, window, [
     'visibilitychange',
     () => {
@@ -87,6 +98,7 @@
     (event) => {
       if (event.persisted) {
         documentLeaving = false;
+        pageHidden = false;
       }
     },
     true,
@@ -210,7 +222,7 @@
         window.__KESTA_INTERNALS__.runCallback(callbackId === 'callback' ? callback : error, value);
       },
       (e) => {
-        if ((documentLeaving || hiding) && !schemeRefusedByPolicy) {
+        if ((documentLeaving || pageHidden || hiding) && !schemeRefusedByPolicy) {
           sendByHostMessage(message);
           return;
         }
@@ -242,7 +254,7 @@
   }
 
   function sendIpcMessage(message) {
-    if (customProtocolIpcFailed || documentLeaving || hiding) {
+    if (customProtocolIpcFailed || documentLeaving || pageHidden || hiding) {
       sendByHostMessage(message);
     } else {
       sendByScheme(message);
