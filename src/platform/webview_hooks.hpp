@@ -77,9 +77,8 @@ struct SchemeResponse {
 };
 
 // Answers one ipc request at most once, from any thread. drop() disposes of the request so that no
-// answer reaches the page: the page's request stays pending until its document goes away, or, past a
-// few such requests in one document, fails as a request that could not be loaded. A responder
-// destroyed unused drops the same way.
+// answer reaches the page: the page's request fails as one that could not be loaded, and its body is
+// never read. A responder destroyed unused drops the same way.
 class IpcResponder {
  public:
   class Sink {

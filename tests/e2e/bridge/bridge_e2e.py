@@ -57,9 +57,14 @@ def serve(mode, reports):
         def log_message(self, *args):
             pass
 
+    return start_server(Handler)
+
+
+def start_server(handler):
+    """Serves port 3000 with `handler` on a thread of its own."""
     # Port 3000 is the web application's fixed development address; other test runs on the machine
     # may hold it for a while.
-    server = e2e.wait_until(lambda: try_bind(Handler), timeout=120, what="port 3000 to be free", interval=0.2)
+    server = e2e.wait_until(lambda: try_bind(handler), timeout=120, what="port 3000 to be free", interval=0.2)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 

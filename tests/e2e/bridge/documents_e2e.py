@@ -26,9 +26,9 @@ cache and each call settles once, with its answer; the other origin sees none of
 and leave the page in place: afterwards a byte payload reaches the command as bytes again (the call
 scheme), and the calls made in beforeunload show their notifications once each.
 
-`bodies`: how call-scheme requests end by the body they carry: a wrong key with a large body fails to
-load at once instead of being held open, one with a small body stays open; refused calls are answered
-from their headers; an admitted call's large body is read. (The memory this saves is measured by
+`bodies`: how call-scheme requests end by the body they carry: a wrong key fails to load at once, with
+a large body or a small one, instead of being held open; refused calls are answered from their
+headers; an admitted call's large body is read. (The memory this saves is measured by
 tests/bench/bridge/refused_bodies.py.)
 
 `events`: a granted page listens to its own event and the window's, and as it leaves emits an event

@@ -45,7 +45,7 @@ function attempt(name) {
   const call = fetch('ipc://localhost/show_desktop_notification', { method: 'POST', body: '{}',
     headers: { 'Content-Type': 'application/json', 'Kesta-Invoke-Key': 'x'.repeat(20),
                'Kesta-Callback': '1', 'Kesta-Error': '2' } }).catch(() => {});
-  // The wrong key leaves the request open: wait only a moment for it.
+  // The wrong key ends the request without an answer: wait only a moment for it.
   Promise.race([call, new Promise((r) => setTimeout(r, 300))]).then(() => {
     top.postMessage({ done: name, origin: self.origin, tried }, '*');
   });

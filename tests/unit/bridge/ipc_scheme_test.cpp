@@ -272,24 +272,33 @@ TEST(IpcScheme, WithoutAPolicyEveryCallIsRefused) {
 }
 
 // The body is read only for a call that will run; a refused or dropped one is ended on its headers,
-// whatever its body holds.
+// whatever its body holds. (The web engine's reader crashes on a body backed by a Blob, which any page
+// can send with any headers: only the bridge's own calls, which carry the key, may be read.)
 TEST(IpcScheme, BodiesAreReadOnlyForAdmittedCalls) {
   struct Case {
     const char* what;
     std::string command;
-    std::string key;
+    std::optional<std::string> key;
+    std::string content_type;
     std::string body;
     bool read;
     std::optional<std::string> answer;  // nothing: dropped
   };
+  const std::string json = "application/json";
+  const std::string bytes = "application/octet-stream";
   const std::vector<Case> cases = {
-      {"refused, body that doesn't parse", "get_secure_auth_token", kKey, "[1,2", false,
+      {"refused, body that doesn't parse", "get_secure_auth_token", kKey, json, "[1,2", false,
        R"("Command get_secure_auth_token not allowed by ACL")"},
-      {"refused", "get_secure_auth_token", kKey, R"({"token":5})", false,
+      {"refused", "get_secure_auth_token", kKey, json, R"({"token":5})", false,
        R"("Command get_secure_auth_token not allowed by ACL")"},
-      {"wrong key", "get_desktop_app_info", "x", "{}", false, std::nullopt},
-      {"admitted", "get_desktop_app_info", kKey, "{}", true, R"({"platform":"linux","version":"0.17.3"})"},
-      {"admitted, body that doesn't parse", "get_desktop_app_info", kKey, "[1,2", true,
+      {"wrong key", "get_desktop_app_info", "x", json, "{}", false, std::nullopt},
+      {"wrong key, bytes", "get_desktop_app_info", "x", bytes, "{}", false, std::nullopt},
+      {"no key", "get_desktop_app_info", std::nullopt, bytes, "{}", false, "missing Kesta-Invoke-Key header"},
+      {"wrong key, a form's content type", "get_desktop_app_info", "x", "multipart/form-data; boundary=b",
+       "--b--", false, "content type multipart/form-data is not implemented"},
+      {"admitted", "get_desktop_app_info", kKey, json, "{}", true,
+       R"({"platform":"linux","version":"0.17.3"})"},
+      {"admitted, body that doesn't parse", "get_desktop_app_info", kKey, json, "[1,2", true,
        "EOF while parsing a list at line 1 column 4"},
   };
   for (const Case& c : cases) {
@@ -297,6 +306,7 @@ TEST(IpcScheme, BodiesAreReadOnlyForAdmittedCalls) {
     BridgeFixture fixture;
     auto request = BridgeFixture::post(c.command);
     set_header(request, "Kesta-Invoke-Key", c.key);
+    set_header(request, "Content-Type", c.content_type);
     bool read = false;
     request.body = IpcRequestBody([&read, body = c.body] {
       read = true;

@@ -202,6 +202,51 @@ async function encoding() {
   assert.equal(page.requests[2].init.headers['Content-Type'], 'application/octet-stream');
 }
 
+// Page code makes every type test it can reach say "bytes" for one value: the encoder still sends a
+// Blob, File, FormData, URLSearchParams or stream as JSON text, never as the body itself, and honest
+// values exactly as without the hooks.
+async function encodingUnderHooks() {
+  const page = makePage();
+  const internals = page.window.__KESTA_INTERNALS__;
+  page.answerWith({ status: 200, headers: { 'Kesta-Response': 'ok', 'Content-Type': 'application/json' }, body: 'null' });
+  const form = new FormData();
+  form.append('file', new File(['x'], 'a.txt'));
+  const bytes = new Uint8Array([1, 2]);
+  const mixed = { map: new Map([['a', 1]]), bytes, buffer: bytes.buffer, list: [3] };
+  const cases = [
+    [new Blob(['x']), 'application/json', '{}'],
+    [new File(['x'], 'a.txt'), 'application/json', '{}'],
+    [form, 'application/json', '{}'],
+    [new URLSearchParams('a=1'), 'application/json', '{}'],
+    [new ReadableStream(), 'application/json', '{}'],
+    [{ inner: new Blob(['x']) }, 'application/json', '{"inner":{}}'],
+    [bytes, 'application/octet-stream', bytes],
+    [bytes.buffer, 'application/octet-stream', bytes.buffer],
+    [new DataView(bytes.buffer), 'application/octet-stream', undefined],
+    [[1, 2], 'application/octet-stream', undefined],
+    [mixed, 'application/json', '{"map":{"a":1},"bytes":[1,2],"buffer":[1,2],"list":[3]}'],
+  ];
+  const original = { isArray: Array.isArray, isView: ArrayBuffer.isView };
+  for (const [value, contentType, body] of cases) {
+    const says = (v) => v === value;
+    Array.isArray = (v) => says(v) || original.isArray(v);
+    ArrayBuffer.isView = (v) => says(v) || original.isView(v);
+    for (const type of [ArrayBuffer, Map, Uint8Array]) {
+      Object.defineProperty(type, Symbol.hasInstance, { configurable: true, value: says });
+    }
+    try {
+      internals.invoke('x', value);
+    } finally {
+      Array.isArray = original.isArray;
+      ArrayBuffer.isView = original.isView;
+      for (const type of [ArrayBuffer, Map, Uint8Array]) delete type[Symbol.hasInstance];
+    }
+    const { init } = page.requests[page.requests.length - 1];
+    assert.equal(init.headers['Content-Type'], contentType, String(value));
+    assert.equal(init.body, body === undefined ? value : body, String(value));
+  }
+}
+
 async function fallbackToHostMessages() {
   const page = makePage();
   const internals = page.window.__KESTA_INTERNALS__;
@@ -432,7 +477,7 @@ async function queueBeforeIpcExists() {
 }
 
 (async () => {
-  for (const test of [globalsAndMetadata, invokeOverTheScheme, encoding, fallbackToHostMessages, hostMessagesWhileLeaving, pageHooksSeeNoAnswer, notificationShim, events, dragRegions, queueBeforeIpcExists]) {
+  for (const test of [globalsAndMetadata, invokeOverTheScheme, encoding, encodingUnderHooks, fallbackToHostMessages, hostMessagesWhileLeaving, pageHooksSeeNoAnswer, notificationShim, events, dragRegions, queueBeforeIpcExists]) {
     try {
       await test();
       console.log(`ok ${test.name}`);

@@ -61,9 +61,6 @@ struct NativeWindow {
   std::pair<int, int> last_size, last_position;
   // Where the window was when it was last hidden, until it is shown again.
   std::optional<WindowPlace> hidden_place;
-  // Requests dropped on purpose stay open until the next document replaces them, at most this many.
-  static constexpr std::size_t kOpenDroppedRequests = 8;
-  std::vector<ObjectRef<WebKitURISchemeRequest>> parked_requests;
 };
 
 class GtkBackend final : public ShellBackend {

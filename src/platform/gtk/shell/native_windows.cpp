@@ -274,7 +274,6 @@ void GtkBackend::window_destroyed(NativeWindow& window) {
   g_signal_handlers_disconnect_by_data(window.web_view, &window);
   window.window = nullptr;
   window.web_view = nullptr;
-  window.parked_requests.clear();
   dispatch_event(window, WindowEvent(WindowEventKind::destroyed, window.label));
   // The record goes once the signal that reported the destruction has returned.
   post_to_main_thread([this, record = &window] {

@@ -99,8 +99,7 @@ void GtkBackend::page_load_changed(NativeWindow& window, WebKitLoadEvent load_ev
       window.leaving_asks.load_started();
       return;
     case WEBKIT_LOAD_COMMITTED:
-      // The old document's requests end with it, and it did leave.
-      window.parked_requests.clear();
+      // The old document did leave.
       answer_leaving_asks(window.leaving_asks.document_replaced(), false);
       stage = PageLoadStage::started;
       break;

@@ -50,7 +50,7 @@ class IpcSink final : public IpcResponder::Sink {
   IpcSink(GtkBackend* backend, ObjectRef<WebKitURISchemeRequest> request)
       : backend_(backend), request_(std::move(request)) {}
   ~IpcSink() override {
-    if (request_) park(backend_, std::move(request_));
+    if (request_) end_unanswered(backend_, std::move(request_));
   }
   void respond(SchemeResponse response) override {
     auto request = std::move(request_);
@@ -59,25 +59,17 @@ class IpcSink final : public IpcResponder::Sink {
         [request, response = std::move(response)] { finish_request(request.get(), response); });
   }
   void drop() override {
-    if (request_) park(backend_, std::move(request_));
+    if (request_) end_unanswered(backend_, std::move(request_));
   }
 
  private:
-  // A dropped request stays open, as if the shell never answered, but only a few per document: each
-  // open request holds memory here and in the web process until its document goes away, so a page
-  // sending wrong keys in a loop would grow both without bound. Past the bound a dropped request is
-  // ended at once with the plain load failure a page sees for any request that can't be served; it
-  // is the same whatever key the request carried, so the page learns nothing about the key. So is a
-  // dropped request with more than a small body, which an open request would keep whole.
-  static void park(GtkBackend* backend, ObjectRef<WebKitURISchemeRequest> request) {
-    backend->handle().run_on_main_thread([backend, request = std::move(request)] {
-      auto* web_view = webkit_uri_scheme_request_get_web_view(request.get());
-      auto* window = backend->find(web_view);
-      if (window && window->parked_requests.size() < NativeWindow::kOpenDroppedRequests &&
-          body_fits_held_request(request.get())) {
-        window->parked_requests.push_back(request);
-        return;
-      }
+  // A dropped request is ended at once with the plain load failure a page sees for any request that
+  // can't be served, and no answer: it is the same whatever key the request carried, so the page
+  // learns nothing about the key, and nothing of the request is kept. Its body is never looked at:
+  // the engine's reader of a custom-scheme request body crashes this process when the body is backed
+  // by a Blob (Blob, File, FormData holding a file), which any page, frame or worker can send here.
+  static void end_unanswered(GtkBackend* backend, ObjectRef<WebKitURISchemeRequest> request) {
+    backend->handle().run_on_main_thread([request = std::move(request)] {
       OwnedError error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "Load failed"));
       webkit_uri_scheme_request_finish_error(request.get(), error.get());
     });

@@ -30,6 +30,23 @@
   const setTimer = window.setTimeout;
   const encodeComponent = encodeURIComponent;
   const hostObject = window.ipc;
+  // The encoder's type tests: brand checks that read the engine's internal slots, so that no hook a
+  // page installs (Array.isArray, ArrayBuffer.isView, Symbol.hasInstance) can make it send anything
+  // but text or plain bytes as a body. A Blob, File or FormData body must never reach the shell, whose
+  // engine crashes reading one.
+  const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const bufferLength = Object.getOwnPropertyDescriptor(ArrayBuffer.prototype, 'byteLength').get;
+  const mapSize = Object.getOwnPropertyDescriptor(Map.prototype, 'size').get;
+  const typedArrayTag = Object.getOwnPropertyDescriptor(
+    Object.getPrototypeOf(Uint8Array.prototype),
+    Symbol.toStringTag,
+  ).get;
+  const mapEntries = Map.prototype.entries;
+  const fromEntries = Object.fromEntries;
+  const NativeArray = Array;
+  const arrayFrom = Array.from;
+  const NativeUint8Array = Uint8Array;
   const listen = EventTarget.prototype.addEventListener;
   let customProtocolIpcFailed = false;
   // The document is on its way out (a navigation, a reload, a close), from beforeunload or pagehide
@@ -97,15 +114,36 @@
     true,
   ]);
 
+  // Whether `value` has the internal slot that `getter` reads (a brand check).
+  function branded(getter, value) {
+    if (value === null || typeof value !== 'object') {
+      return false;
+    }
+    try {
+      apply(getter, value, []);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+
+  function isArrayBuffer(value) {
+    return branded(bufferLength, value);
+  }
+
+  function isUint8Array(value) {
+    return value !== null && typeof value === 'object' && apply(typedArrayTag, value, []) === 'Uint8Array';
+  }
+
   function replaceForIpc(_key, value) {
-    if (value instanceof Map) {
-      return Object.fromEntries(value.entries());
+    if (branded(mapSize, value)) {
+      return fromEntries(apply(mapEntries, value, []));
     }
-    if (value instanceof Uint8Array) {
-      return Array.from(value);
+    if (isUint8Array(value)) {
+      return apply(arrayFrom, NativeArray, [value]);
     }
-    if (value instanceof ArrayBuffer) {
-      return Array.from(new Uint8Array(value));
+    if (isArrayBuffer(value)) {
+      return apply(arrayFrom, NativeArray, [new NativeUint8Array(value)]);
     }
     if (value !== null && typeof value === 'object' && '__KESTA_TO_IPC_KEY__' in value) {
       return value['__KESTA_TO_IPC_KEY__']();
@@ -114,7 +152,7 @@
   }
 
   function encode(value) {
-    if (value instanceof ArrayBuffer || ArrayBuffer.isView(value) || Array.isArray(value)) {
+    if (isArrayBuffer(value) || isView(value) || isArray(value)) {
       return { contentType: 'application/octet-stream', data: value };
     }
     return { contentType: 'application/json', data: stringify(value, replaceForIpc) };
