@@ -80,12 +80,25 @@ constexpr guint kSettleCheckMs = 50;
 // How often a window shown again asks to be put back where it was hidden.
 constexpr int kPlaceRequests = 3;
 
+bool minimized(GtkWidget* widget) {
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+// Whether the window is on screen, so that its configures are its own moves and resizes. A hidden or
+// minimized window's come from the window manager letting it go or bringing it back.
+bool on_screen(GtkWidget* widget) {
+  return gtk_widget_get_mapped(widget) && !minimized(widget);
+}
+
 void end_settling(NativeWindow& window) {
   if (window.settle_source != 0) g_source_remove(window.settle_source);
   window.settle_source = 0;
   window.returning_to.reset();
   window.place_requests = 0;
-  if (const auto now = inner_geometry(GTK_WIDGET(window.window))) report_geometry(window, *now);
+  GtkWidget* widget = GTK_WIDGET(window.window);
+  if (!on_screen(widget)) return;
+  if (const auto now = inner_geometry(widget)) report_geometry(window, *now);
 }
 
 gboolean on_settle_check(gpointer data) {
@@ -114,17 +127,10 @@ void ask_for_place(NativeWindow& window) {
   request_inner_geometry(widget, *window.returning_to);
 }
 
-bool minimized(GtkWidget* widget) {
-  GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED);
-}
-
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   auto* window = static_cast<NativeWindow*>(data);
   guarded([&] {
-    // A hidden or minimized window's configures come from the window manager letting it go or
-    // bringing it back: it has not moved.
-    if (!gtk_widget_get_mapped(widget) || minimized(widget)) return;
+    if (!on_screen(widget)) return;
     if (window->returning_to) {
       ask_for_place(*window);
       return;
