@@ -120,10 +120,13 @@ def place(case):
     # Frame places: on screen, and partly off it past each edge (the inner area lies inside the frame).
     for round_ in range(2):
         for frame in ((200, 171), (-200, -5), (900, 700)):
+            seen = len(case.events("kesta://move"))
             subprocess.run(["xdotool", "windowmove", "--sync", str(case.main), *map(str, frame)], check=True)
             x, y, width, height = case.settled_geometry()
-            moved = case.server.wait_for("kesta://move", lambda p: p == {"x": x, "y": y}, timeout=5)
-            case.expect((width, height) == (1000, 800), f"move in physical pixels {moved}, inner size {width}x{height}")
+            e2e.wait_until(lambda: {"x": x, "y": y} in case.events("kesta://move")[seen:], timeout=5,
+                           what=f"a move to {x},{y}")
+            case.expect((width, height) == (1000, 800), f"moved in physical pixels to {x},{y}, inner size "
+                        f"{width}x{height}")
             comes_back(case, hide_by_close, f"round {round_}, hidden at inner {(x, y)}")
     comes_back(case, minimize, "minimized")
 
