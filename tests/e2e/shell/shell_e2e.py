@@ -93,6 +93,11 @@ def tray_menu(binary):
             check(not entry["shortcut"], f"entry has a shortcut: {entry}")
         check(e2e.tray_property(item, "Title") == "Lintavel", "tray title")
         check(e2e.tray_property(item, "Status") == "Active", "tray status")
+        # The picture is named by its file, so no icon theme path is needed to find it.
+        picture = os.path.join(os.environ["XDG_RUNTIME_DIR"], f"ir.lintavel.desk-{app.pid}",
+                               "ir.lintavel.desk-tray.png")
+        icon = (e2e.tray_property(item, "IconName"), e2e.tray_property(item, "IconThemePath"))
+        check(icon == (picture, "") and os.path.isfile(picture), f"tray picture {icon}")
     finally:
         app.stop()
 

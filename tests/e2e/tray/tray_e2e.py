@@ -95,11 +95,11 @@ def registered_item(app, watcher):
 def quit_answers(app, item):
     """Chooses the quit entry as a desktop does: the call is answered, the process ends with status
     0 and its runtime folder (with the tray picture) is gone."""
-    entry = next(e for e in e2e.tray_menu_layout(item) if e["label"] == QUIT_ENTRY)
     try:
+        entry = next(e for e in e2e.tray_menu_layout(item) if e["label"] == QUIT_ENTRY)
         e2e.tray_click(item, entry["id"])
     except GLib.Error as error:
-        raise e2e.Failure(f"the quit entry was not answered: {error.message} (exit status {app.wait_exit(60)}; "
+        raise e2e.Failure(f"the menu or its quit entry was not answered: {error.message} (exit status {app.wait_exit(60)}; "
                           f"stderr: {app.stderr()})")
     status = app.wait_exit(60)
     check(status == 0, f"exit status {status}; stderr: {app.stderr()}")

@@ -5,7 +5,11 @@
 Cases:
   place_at_scale_1, place_at_scale_2  sizes and positions reach the page in physical pixels at the
       desktop's scale factor (set through XSETTINGS); a window hidden by its close request and shown
-      again from the tray's open entry comes back where it was, and only real moves are reported.
+      again from the tray's open entry comes back where it was, partly off-screen too, round after
+      round, and so does a minimized one restored; only real moves are reported.
+  maximized_at_scale_2, maximized_at_scale_3  the size and place the window manager gives a
+      maximized window reach the page as the X server has them; minimized and restored, or hidden
+      and shown again, it comes back maximized and the page hears no move or resize.
   drop_with_undecodable_name  files and text dragged together, one file's name not UTF-8: the page
       hears the whole drop, that name with U+FFFD for the bytes that are not UTF-8.
 """
@@ -81,37 +85,64 @@ class Case:
         return 1 if self.failures else 0
 
 
+def hide_by_close(case):
+    e2e.request_close(MAIN_TITLE)
+
+
+def minimize(case):
+    subprocess.run(["xdotool", "windowminimize", str(case.main)], check=True)
+
+
+def comes_back(case, leave, what):
+    """The window leaves the screen as `leave` makes it and the tray's open entry brings it back: it
+    is back where it was, and the page heard no move or resize on the way."""
+    before = case.settled_geometry()
+    seen = len(case.server.events)
+    leave(case)
+    e2e.wait_until(lambda: e2e.map_state(case.main) == "IsUnMapped", what=f"the main window to go ({what})")
+    time.sleep(0.5)  # nothing can signal that nothing happens: give a stray move time to arrive
+    item = e2e.wait_until(lambda: next(iter(e2e.tray_items()), None), what="the tray item")
+    open_entry = next(e for e in e2e.tray_menu_layout(item) if e["label"] == OPEN_ENTRY)
+    e2e.tray_click(item, open_entry["id"])
+    e2e.wait_until(lambda: e2e.map_state(case.main) == "IsViewable", what=f"the main window back ({what})")
+    back = case.settled_geometry()
+    time.sleep(0.5)
+    heard = [e for e in case.server.events[seen:] if e["event"] in ("kesta://move", "kesta://resize")]
+    case.expect(back == before and not heard, f"{what}: left at {before}, back at {back}, heard {heard}")
+
+
 def place(case):
     case.start()
-    scale = case.scale
     # The window manager takes sizes and positions in the X server's (physical) pixels.
     subprocess.run(["xdotool", "windowsize", "--sync", str(case.main), "1000", "800"], check=True)
     resized = case.server.wait_for("kesta://resize", lambda p: p == {"width": 1000, "height": 800}, timeout=5)
     case.expect(True, f"resize in physical pixels {resized}")
-    subprocess.run(["xdotool", "windowmove", "--sync", str(case.main), "200", "171"], check=True)
-    x, y, width, height = case.settled_geometry()
-    moved = case.server.wait_for("kesta://move", lambda p: p == {"x": x, "y": y}, timeout=5)
-    case.expect(True, f"move in physical pixels {moved} (inner area at {x},{y})")
-    case.expect((width, height) == (1000, 800), f"inner size {width}x{height}")
-    seen_moves, seen_resizes = len(case.events("kesta://move")), len(case.events("kesta://resize"))
+    # Frame places: on screen, and partly off it past each edge (the inner area lies inside the frame).
+    for round_ in range(2):
+        for frame in ((200, 171), (-200, -5), (900, 700)):
+            seen = len(case.events("kesta://move"))
+            subprocess.run(["xdotool", "windowmove", "--sync", str(case.main), *map(str, frame)], check=True)
+            x, y, width, height = case.settled_geometry()
+            e2e.wait_until(lambda: {"x": x, "y": y} in case.events("kesta://move")[seen:], timeout=5,
+                           what=f"a move to {x},{y}")
+            case.expect((width, height) == (1000, 800), f"moved in physical pixels to {x},{y}, inner size "
+                        f"{width}x{height}")
+            comes_back(case, hide_by_close, f"round {round_}, hidden at inner {(x, y)}")
+    comes_back(case, minimize, "minimized")
 
-    item = e2e.wait_until(lambda: next(iter(e2e.tray_items()), None), what="the tray item")
-    e2e.request_close(MAIN_TITLE)
-    e2e.wait_until(lambda: e2e.map_state(case.main) == "IsUnMapped", what="the main window to hide")
-    time.sleep(0.5)  # nothing can signal that nothing happens: give a stray move time to arrive
-    hidden_moves = case.events("kesta://move")[seen_moves:]
-    case.expect(not hidden_moves, f"no move while hiding: {hidden_moves}")
-    open_entry = next(e for e in e2e.tray_menu_layout(item) if e["label"] == OPEN_ENTRY)
-    e2e.tray_click(item, open_entry["id"])
-    e2e.wait_until(lambda: e2e.map_state(case.main) == "IsViewable", what="the main window to come back")
-    back = case.settled_geometry()
-    case.expect(back == (x, y, width, height), f"shown again at {back}, hidden at {(x, y, width, height)}")
+
+def maximized(case):
+    case.start()
+    subprocess.run(["wmctrl", "-ir", str(case.main), "-b", "add,maximized_vert,maximized_horz"], check=True)
+    e2e.wait_until(lambda: "MAXIMIZED_HORZ" in e2e.xprop(case.main, "_NET_WM_STATE"), what="maximized")
+    x, y, width, height = case.settled_geometry()
     time.sleep(0.5)
-    case.expect(case.events("kesta://move")[seen_moves:] == [],
-                f"no move on hiding and showing in place: {case.events('kesta://move')[seen_moves:]}")
-    case.expect(case.events("kesta://resize")[seen_resizes:] == [],
-                f"no resize on hiding and showing in place: {case.events('kesta://resize')[seen_resizes:]}")
-    print(f"scale {scale}: resize {resized}, move {moved}, place {back}")
+    heard = (case.events("kesta://resize")[-1], case.events("kesta://move")[-1])
+    case.expect(heard == ({"width": width, "height": height}, {"x": x, "y": y}),
+                f"maximized: heard {heard}, the X server has {width}x{height} at {x},{y}")
+    for leave, what in ((minimize, "minimized while maximized"), (hide_by_close, "hidden while maximized")):
+        comes_back(case, leave, what)
+        case.expect("MAXIMIZED_HORZ" in e2e.xprop(case.main, "_NET_WM_STATE"), f"{what}: back maximized")
 
 
 def drop_with_undecodable_name(case):
@@ -143,6 +174,8 @@ def main():
     cases = {
         "place_at_scale_1": (place, 1),
         "place_at_scale_2": (place, 2),
+        "maximized_at_scale_2": (maximized, 2),
+        "maximized_at_scale_3": (maximized, 3),
         "drop_with_undecodable_name": (drop_with_undecodable_name, 1),
     }
     body, scale = cases[name]

@@ -19,6 +19,7 @@
 #include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/shell/portable_address.hpp"
 #include "platform/gtk/shell/tray_registration.hpp"
+#include "platform/gtk/shell/window_geometry.hpp"
 #include "platform/leaving_asks.hpp"
 #include "platform/shell.hpp"
 
@@ -61,6 +62,13 @@ struct NativeWindow {
   std::pair<int, int> last_size, last_position;
   // Where the window was when it was last hidden, until it is shown again.
   std::optional<WindowPlace> hidden_place;
+  // Shown again at its hidden place: how often the place may still be asked for while it settles.
+  int place_requests = 0;
+  // While the window manager brings a mapped-again window back, where it returns to (physical
+  // pixels), the checks made and the timer that makes them.
+  std::optional<InnerGeometry> returning_to;
+  int settle_checks = 0;
+  guint settle_source = 0;
 };
 
 class GtkBackend final : public ShellBackend {

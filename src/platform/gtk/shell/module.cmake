@@ -6,6 +6,7 @@ target_sources(lintavel_platform_gtk PRIVATE ${CMAKE_CURRENT_LIST_DIR}/gtk_backe
                                              ${CMAKE_CURRENT_LIST_DIR}/tray_building.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/portable_address.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/window_events.cpp
+                                             ${CMAKE_CURRENT_LIST_DIR}/window_geometry.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/web_view_input.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/tray_registration.cpp
                                              ${CMAKE_CURRENT_LIST_DIR}/exit_signals.cpp

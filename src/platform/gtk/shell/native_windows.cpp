@@ -12,6 +12,7 @@
 #include "platform/gtk/shell/page_events.hpp"
 #include "platform/gtk/shell/web_view_input.hpp"
 #include "platform/gtk/shell/window_events.hpp"
+#include "platform/gtk/shell/window_geometry.hpp"
 
 namespace lintavel::gtk {
 
@@ -51,41 +52,116 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-// The window's position in physical pixels. GDK hands out positions divided by the scale, which
-// loses an odd pixel: on X11 the server is asked.
-std::pair<int, int> physical_position(GtkWidget* widget, int x, int y, int scale) {
-  GdkWindow* gdk_window = gtk_widget_get_window(widget);
-  if (scale != 1 && gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
-    int root_x = 0;
-    int root_y = 0;
-    Window child = 0;
-    if (XTranslateCoordinates(GDK_WINDOW_XDISPLAY(gdk_window), GDK_WINDOW_XID(gdk_window), GDK_ROOT_WINDOW(),
-                              0, 0, &root_x, &root_y, &child)) {
-      return {root_x, root_y};
-    }
+// Sizes and positions go out in physical pixels, as the scale and drag events do, and only when
+// they changed since the last report.
+void report_geometry(NativeWindow& window, const InnerGeometry& now) {
+  const std::pair size{now.width, now.height};
+  const std::pair position{now.x, now.y};
+  if (std::exchange(window.last_size, size) != size) {
+    WindowEvent event(WindowEventKind::resized, window.label);
+    std::tie(event.width, event.height) = size;
+    window.backend->dispatch_event(window, event);
   }
-  return {x * scale, y * scale};
+  if (std::exchange(window.last_position, position) != position) {
+    WindowEvent event(WindowEventKind::moved, window.label);
+    std::tie(event.x, event.y) = position;
+    window.backend->dispatch_event(window, event);
+  }
 }
 
-gboolean on_configure(GtkWidget* widget, GdkEventConfigure* configure, gpointer data) {
+// A window mapped again (shown after hiding, restored after minimizing) passes through places it
+// does not keep: the window manager's own placement (which may come after the map), the
+// pre-maximized size, an animation. Its geometry is reported once it has stayed back where the page
+// last heard it was for a few checks of the settling clock, or once all the checks have passed; then
+// whatever differs is reported once.
+constexpr int kSettleChecksBeforeBack = 6;
+constexpr int kSettleChecks = 20;
+constexpr guint kSettleCheckMs = 50;
+// How often a window shown again asks to be put back where it was hidden.
+constexpr int kPlaceRequests = 3;
+
+bool minimized(GtkWidget* widget) {
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  return gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED);
+}
+
+// Whether the window is on screen, so that its configures are its own moves and resizes. A hidden or
+// minimized window's come from the window manager letting it go or bringing it back.
+bool on_screen(GtkWidget* widget) {
+  return gtk_widget_get_mapped(widget) && !minimized(widget);
+}
+
+void end_settling(NativeWindow& window) {
+  if (window.settle_source != 0) g_source_remove(window.settle_source);
+  window.settle_source = 0;
+  window.returning_to.reset();
+  window.place_requests = 0;
+  GtkWidget* widget = GTK_WIDGET(window.window);
+  if (!on_screen(widget)) return;
+  if (const auto now = inner_geometry(widget)) report_geometry(window, *now);
+}
+
+gboolean on_settle_check(gpointer data) {
+  auto* window = static_cast<NativeWindow*>(data);
+  bool done = true;
+  guarded([&] {
+    const int checks = ++window->settle_checks;
+    done = checks >= kSettleChecks || (checks >= kSettleChecksBeforeBack &&
+                                       inner_geometry(GTK_WIDGET(window->window)) == window->returning_to);
+    if (!done) return;
+    // The source ends by its return value here, not by end_settling's removal.
+    window->settle_source = 0;
+    end_settling(*window);
+  });
+  return done ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+}
+
+// The window manager places a window it takes back as if it were new, and keeps a new window on
+// screen; asked by the window itself once it is managed, it lets it go where it was, partly
+// off-screen too. Asked again when the window manager moves it elsewhere after all.
+void ask_for_place(NativeWindow& window) {
+  if (window.place_requests == 0 || !window.returning_to) return;
+  GtkWidget* widget = GTK_WIDGET(window.window);
+  if (inner_geometry(widget) == window.returning_to) return;
+  --window.place_requests;
+  request_inner_geometry(widget, *window.returning_to);
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
   auto* window = static_cast<NativeWindow*>(data);
   guarded([&] {
-    // A hidden window's configures come from the window manager letting it go: it has not moved.
-    if (!gtk_widget_get_mapped(widget)) return;
-    // Sizes and positions go out in physical pixels, as the scale and drag events do.
-    const int scale = gtk_widget_get_scale_factor(widget);
-    const std::pair size{configure->width * scale, configure->height * scale};
-    const auto position = physical_position(widget, configure->x, configure->y, scale);
-    if (std::exchange(window->last_size, size) != size) {
-      WindowEvent event(WindowEventKind::resized, window->label);
-      std::tie(event.width, event.height) = size;
-      window->backend->dispatch_event(*window, event);
+    if (!on_screen(widget)) return;
+    if (window->returning_to) {
+      ask_for_place(*window);
+      return;
     }
-    if (std::exchange(window->last_position, position) != position) {
-      WindowEvent event(WindowEventKind::moved, window->label);
-      std::tie(event.x, event.y) = position;
-      window->backend->dispatch_event(*window, event);
-    }
+    // The server's geometry, not the event's: GDK's is logical and rounded.
+    if (const auto now = inner_geometry(widget)) report_geometry(*window, *now);
+  });
+  return FALSE;
+}
+
+// Settling starts as GTK maps the window (the window manager's placement comes before the X map)
+// and again as the X window maps (a minimized window restored).
+void begin_settling(NativeWindow& window) {
+  // Nothing reported yet: the first show has no place to return to.
+  if (window.last_size == std::pair{0, 0}) return;
+  window.returning_to = InnerGeometry{window.last_position.first, window.last_position.second,
+                                      window.last_size.first, window.last_size.second};
+  window.settle_checks = 0;
+  if (window.settle_source == 0)
+    window.settle_source = g_timeout_add(kSettleCheckMs, &on_settle_check, &window);
+}
+
+void on_map(GtkWidget*, gpointer data) {
+  guarded([&] { begin_settling(*static_cast<NativeWindow*>(data)); });
+}
+
+gboolean on_map_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<NativeWindow*>(data);
+  guarded([&] {
+    begin_settling(*window);
+    ask_for_place(*window);
   });
   return FALSE;
 }
@@ -125,6 +201,7 @@ void return_to_place(NativeWindow& window) {
   window.hidden_place.reset();
   gtk_window_move(window.window, place.x, place.y);
   gtk_window_resize(window.window, place.width, place.height);
+  window.place_requests = kPlaceRequests;
 }
 
 }  // namespace
@@ -209,6 +286,8 @@ Result<ShellWindow> GtkBackend::build_window(WindowSpec spec) {
   g_signal_connect(gtk_window, "focus-in-event", G_CALLBACK(on_focus_in), window);
   g_signal_connect(gtk_window, "focus-out-event", G_CALLBACK(on_focus_out), window);
   g_signal_connect(gtk_window, "configure-event", G_CALLBACK(on_configure), window);
+  g_signal_connect(gtk_window, "map", G_CALLBACK(on_map), window);
+  g_signal_connect(gtk_window, "map-event", G_CALLBACK(on_map_event), window);
   watch_window_events(*window);
 
   windows_.push_back(std::move(native));
@@ -272,6 +351,8 @@ void GtkBackend::close_requested(NativeWindow& window) {
 void GtkBackend::window_destroyed(NativeWindow& window) {
   g_signal_handlers_disconnect_by_data(window.window, &window);
   g_signal_handlers_disconnect_by_data(window.web_view, &window);
+  if (window.settle_source != 0) g_source_remove(window.settle_source);
+  window.settle_source = 0;
   window.window = nullptr;
   window.web_view = nullptr;
   dispatch_event(window, WindowEvent(WindowEventKind::destroyed, window.label));

@@ -46,7 +46,7 @@ Status GtkBackend::build_tray(TraySpec spec) {
   gtk_widget_show_all(menu);
 
   // The indicator takes pictures by file: the image goes to a private runtime folder.
-  std::string icon_name;
+  std::string icon_file;
   const auto& icon = spec.icon;
   if (icon && icon->width > 0 && icon->height > 0 &&
       icon->pixels.size() == std::size_t{icon->width} * icon->height * 4) {
@@ -61,7 +61,7 @@ Status GtkBackend::build_tray(TraySpec spec) {
       GError* raw_error = nullptr;
       if (gdk_pixbuf_save(pixbuf.get(), file.c_str(), "png", &raw_error, nullptr)) {
         tray_icon_folder_ = folder;
-        icon_name = name;
+        icon_file = file;
       }
       OwnedError error(raw_error);
     }
@@ -71,10 +71,11 @@ Status GtkBackend::build_tray(TraySpec spec) {
   // watcher (see TrayRegistration) runs on the same connection as the item.
   session_bus_ = ObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   indicator_ = ObjectRef<AppIndicator>::adopt(
-      app_indicator_new(spec.id.c_str(), icon_name.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
-  if (!tray_icon_folder_.empty()) {
-    app_indicator_set_icon_theme_path(indicator_.get(), tray_icon_folder_.c_str());
-    app_indicator_set_icon_full(indicator_.get(), icon_name.c_str(),
+      app_indicator_new(spec.id.c_str(), icon_file.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
+  // The picture goes by its absolute file name, with no icon theme path: the library's status-icon
+  // fallback (no watcher on the bus) walks GTK's theme search path past its end when one is set.
+  if (!icon_file.empty()) {
+    app_indicator_set_icon_full(indicator_.get(), icon_file.c_str(),
                                 spec.tooltip ? spec.tooltip->c_str() : "");
   }
   // The indicator has no tooltip of its own; hosts show its title there.
