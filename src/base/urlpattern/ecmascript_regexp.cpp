@@ -18,8 +18,12 @@ namespace {
 // PCRE2 repeats at most this often; a larger count in a quantifier is refused.
 constexpr std::uint64_t kMaxRepeat = 65535;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
-// The longest PCRE2 source a translation may produce.
+// The longest PCRE2 source a translation may produce; text made while parsing counts against it too, so a
+// pattern of many large escapes is refused before it takes much time or memory.
 constexpr std::size_t kMaxTranslatedSize = 256 * 1024;
+// How deep groups and classes may nest: the parser recurses once per level, and PCRE2 refuses deeper
+// parentheses anyway.
+constexpr std::size_t kMaxNesting = 250;
 
 // JavaScript's \s: White_Space plus the byte order mark.
 constexpr std::string_view kSpaceItems =
@@ -260,7 +264,7 @@ class Parser {
     emit(root.value(), ignored, result, counter);
     counter = 0;
     emit(root.value(), result.source, result, counter);
-    if (too_large_) {
+    if (too_large_ || result.source.size() > kMaxTranslatedSize) {
       return fail("expression too large once translated");
     }
     if (unsupported_reference_) {
@@ -273,6 +277,24 @@ class Parser {
   [[nodiscard]] Error fail(std::string_view what) const {
     return make_error("invalid regular expression: " + std::string(what) + " at index " +
                       std::to_string(pos_));
+  }
+
+  // Counts one level of nesting for as long as it lives.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(Parser& parser) : parser_(parser) { ++parser_.nesting_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    ~NestingGuard() { --parser_.nesting_; }
+
+   private:
+    Parser& parser_;
+  };
+
+  // Counts text made while parsing; false once it is more than any translation may hold.
+  [[nodiscard]] bool within_size(std::size_t made) {
+    produced_ += made;
+    return produced_ <= kMaxTranslatedSize;
   }
 
   [[nodiscard]] bool at(char32_t c) const { return pos_ < source_.size() && source_[pos_] == c; }
@@ -480,6 +502,9 @@ class Parser {
       ++pos_;
       atom = make_node(Node::Kind::one_code_point, hex_code_point(c));
     }
+    if (!within_size(atom.text.size())) {
+      return fail("expression too large once translated");
+    }
     if (!at_quantifier()) {
       return atom;
     }
@@ -542,6 +567,10 @@ class Parser {
   }
 
   Result<Node> group(bool& quantifiable) {
+    const NestingGuard guard(*this);
+    if (nesting_ > kMaxNesting) {
+      return fail("groups or classes too deeply nested");
+    }
     ++pos_;
     Node node = make_node(Node::Kind::group);
     if (at(U"?=") || at(U"?!") || at(U"?<=") || at(U"?<!")) {
@@ -687,6 +716,13 @@ class Parser {
         items += "-" + hex_code_point(last);
       }
     }
+    std::size_t string_size = 0;
+    for (const std::u32string& string : contents->strings) {
+      string_size += string.size() * 8;
+    }
+    if (!within_size(items.size() + string_size)) {
+      return fail("expression too large once translated");
+    }
     CodePointSet set = CodePointSet::of_items(std::move(items));
     set.may_contain_strings = property->kind == PropertyName::Kind::of_strings;
     set.strings = std::move(contents->strings);
@@ -750,6 +786,10 @@ class Parser {
   // The rest of a class after "[", in the Unicode sets mode: unions, ranges, nested classes, "&&" and
   // "--". PCRE2 classes have no set operations, so those become lookaheads around one code point.
   Result<CodePointSet> character_class() {
+    const NestingGuard guard(*this);
+    if (nesting_ > kMaxNesting) {
+      return fail("groups or classes too deeply nested");
+    }
     const bool negated = eat(U'^');
     enum class Operation : std::uint8_t { none, union_of, intersection, subtraction };
     Operation operation = Operation::none;
@@ -944,6 +984,13 @@ class Parser {
   }
 
   void emit(const Node& node, std::string& out, TranslatedRegexp& result, std::size_t& counter) {
+    if (too_large_) {
+      return;
+    }
+    if (out.size() > kMaxTranslatedSize) {
+      too_large_ = true;
+      return;
+    }
     switch (node.kind) {
       case Node::Kind::one_code_point:
       case Node::Kind::assertion:
@@ -1117,6 +1164,8 @@ class Parser {
   bool ignore_case_ = false;
   bool too_large_ = false;
   std::size_t pos_ = 0;
+  std::size_t nesting_ = 0;
+  std::size_t produced_ = 0;
   std::vector<std::u32string> group_names_;
   int next_group_ = 0;
   // PCRE2 numbers of the marks of the repeats being emitted, outermost first.

@@ -240,6 +240,38 @@ std::string repeated(std::string_view unit, std::size_t length) {
   return text;
 }
 
+// Nesting past a depth and text that would translate past a size are refused with a reason, however long
+// the pattern: no deep recursion, no unbounded text.
+TEST(RegexpMatcher, DeepOrHugePatternsAreRefused) {
+  const auto nested = [](std::string_view open, std::string_view close, std::size_t depth) {
+    return repeated(open, open.size() * depth) + "a" + repeated(close, close.size() * depth);
+  };
+  struct Refusal {
+    std::string pattern;
+    std::string_view reason;
+  };
+  const std::vector<Refusal> refusals = {
+      {nested("(?:", ")", 9'500), "nested"},
+      {nested("(", ")", 9'500), "nested"},
+      {nested("(?=", ")", 9'500), "nested"},
+      {nested("[", "]", 13'000), "nested"},
+      {"[" + nested("[", "&&a]", 13'000) + "]", "nested"},
+      {repeated("\\p{L}", 5 * 10'000), "too large"},
+      {"[" + repeated("\\p{L}", 5 * 10'000) + "]", "too large"},
+      {repeated("\\p{L}", 1'000'000), "too large"},
+      {repeated(".", 1'000'000), "too large"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const Result<RegexpMatcher> matcher = RegexpMatcher::compile(refusal.pattern, false);
+    ASSERT_FALSE(matcher.ok()) << refusal.pattern.substr(0, 20);
+    EXPECT_NE(matcher.error().find(refusal.reason), std::string::npos) << matcher.error();
+  }
+  for (const std::string& pattern :
+       {nested("(?:", ")", 200), nested("[", "]", 200), repeated("\\p{L}", 5 * 5)}) {
+    EXPECT_TRUE(RegexpMatcher::compile(pattern, false).ok()) << pattern.substr(0, 20);
+  }
+}
+
 // A match that takes time linear in the input is never cut off by the engine's limits.
 TEST(RegexpMatcher, LongLinearMatchesComplete) {
   const RegexpMatcher alternatives = RegexpMatcher::compile("^/((?:a|b|c|d|e|f|g|h)+)$", false).value();
