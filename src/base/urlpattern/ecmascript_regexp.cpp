@@ -24,6 +24,8 @@ constexpr std::size_t kMaxTranslatedSize = 256 * 1024;
 // How deep groups and classes may nest: the parser recurses once per level, and PCRE2 refuses deeper
 // parentheses anyway.
 constexpr std::size_t kMaxNesting = 250;
+// A repeat of one token that may take more than this many is metered: its scans are counted as work.
+constexpr std::uint64_t kUnmeteredRepeat = 8;
 
 // JavaScript's \s: White_Space plus the byte order mark.
 constexpr std::string_view kSpaceItems =
@@ -1055,7 +1057,8 @@ class Parser {
     }
     const std::vector<std::size_t>& marks = result.iteration_marks[group];
     if (marks.empty()) {
-      out += "\\g{" + number + "}";
+      out += "(?C\"r:" + number + "\")\\g{" + number + "}";
+      result.uses_work_callouts = true;
       return;
     }
     std::string operands = number;
@@ -1118,6 +1121,13 @@ class Parser {
         out += ')';
       }
     };
+    // PCRE2 counts no step for the code points a repeat of one token scans, so callouts around it meter
+    // them: the first before it, the second after it, on the first arrival and on each one backtracking.
+    const bool metered = single_token && (node.unbounded || node.max > kUnmeteredRepeat);
+    if (metered) {
+      out += node.min > 1 ? "(?C\"n:" + std::to_string(node.min) + "\")" : std::string("(?C3)");
+      result.uses_work_callouts = true;
+    }
     if (single_token) {
       out += child.text;
     } else {
@@ -1144,6 +1154,9 @@ class Parser {
     }
     if (node.lazy) {
       out += '?';
+    }
+    if (metered) {
+      out += "(?C4)";
     }
     if (mode == Mode::keep_empty_first) {
       out += ')';

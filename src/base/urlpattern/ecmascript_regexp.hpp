@@ -28,6 +28,10 @@ struct TranslatedRegexp {
   // Whether the source holds callouts "set:G,M..." and "unset:G,M...", each failing the match path unless
   // group G is set (or unset) by that rule.
   bool uses_reference_callouts = false;
+  // Whether the source holds callouts that meter work PCRE2 counts no steps for: "(?C3)" (or "n:MIN" for
+  // a minimum above one) before a repeat of one token and "(?C4)" after it, and "r:G" before a reference
+  // to group G. The "set:" callouts meter their reference too.
+  bool uses_work_callouts = false;
 };
 
 // `ignore_case` is the "i" flag: PCRE2_CASELESS does the rest, but property escapes are spelled out.

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/urlpattern/component_matcher.hpp"
@@ -285,6 +286,64 @@ TEST(RegexpMatcher, LongLinearMatchesComplete) {
     EXPECT_EQ(alternatives.match("/" + repeated("abcdefgh", length) + "z", nullptr),
               std::optional<bool>(false));
     EXPECT_EQ(pairs.match("/" + repeated("abcdef", length), nullptr), std::optional<bool>(true)) << length;
+  }
+}
+
+// Scans of one-token repeats and comparisons of back-references, which the engine counts no steps for, are
+// metered: a pattern that would rescan the input at each step stops within the budget with no answer,
+// while a linear match is metered linearly and completes.
+TEST(RegexpMatcher, WorkTheEngineDoesNotCountIsMetered) {
+  struct Bounded {
+    const char* pattern;
+    std::string input;
+  };
+  const std::vector<Bounded> stopped = {
+      {"^/((?<x>a+)\\k<x>+b)$", "/" + repeated("a", 100'000) + "cb"},
+      {"^/((?<x>a+)\\k<x>+b)$", "/" + repeated("a", 1'000'000) + "cb"},
+      {"^/(.*a.*a.*a.*a.*b)$", "/" + repeated("a", 1'000'000)},
+      {"[^!]*!", repeated("a", 1'000'000)},
+  };
+  for (const Bounded& c : stopped) {
+    const RegexpMatcher matcher = RegexpMatcher::compile(c.pattern, false).value();
+    std::uint64_t work = 0;
+    EXPECT_EQ(matcher.match(c.input, nullptr, &work), std::nullopt) << c.pattern;
+    EXPECT_GT(work, RegexpMatcher::match_limit(c.input.size())) << c.pattern;
+  }
+  const std::size_t length = 1'000'000;
+  const std::vector<Bounded> linear = {
+      {"^/((?:[a-z]*,)+)$", "/" + repeated("abc,", length)},
+      {"^/(.*)/(.*)$", "/" + repeated("a", length) + "/b"},
+      {"^/(a)\\1*$", "/" + repeated("a", length)},
+      {"^/(?<x>ab)(?:\\k<x>)+$", "/" + repeated("ab", length)},
+      {"^/(.*a.*a.*b)$", "/" + repeated("a", length) + "b"},
+      {"^/([a-z]{2,40})+$", "/" + repeated("a", length)},
+  };
+  for (const Bounded& c : linear) {
+    const RegexpMatcher matcher = RegexpMatcher::compile(c.pattern, false).value();
+    std::uint64_t work = 0;
+    EXPECT_EQ(matcher.match(c.input, nullptr, &work), std::optional<bool>(true)) << c.pattern;
+    EXPECT_LT(work, 40 * c.input.size()) << c.pattern;
+  }
+}
+
+// Each match has its own stack, meter and match data: the answer is the same alone and with another
+// thread matching the same expression at the same time.
+TEST(RegexpMatcher, ConcurrentMatchesGiveTheSameAnswers) {
+  const std::string pattern = "^/(?:" + std::string(60, '(') + "a" + std::string(60, ')') + ")*$";
+  const RegexpMatcher matcher = RegexpMatcher::compile(pattern, false).value();
+  const std::string input = "/" + repeated("a", 50'000);
+  const std::optional<bool> alone = matcher.match(input, nullptr);
+  EXPECT_EQ(alone, std::optional<bool>(true));
+  std::array<std::optional<bool>, 4> together;
+  std::vector<std::thread> threads;
+  for (std::optional<bool>& answer : together) {
+    threads.emplace_back([&] { answer = matcher.match(input, nullptr); });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (const std::optional<bool>& answer : together) {
+    EXPECT_EQ(answer, alone);
   }
 }
 
