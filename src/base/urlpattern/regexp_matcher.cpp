@@ -59,6 +59,7 @@ struct WorkMeter {
   // Where the repeat announced by the latest "before" callout started, until its first "after" callout.
   PCRE2_SIZE scan_start = PCRE2_UNSET;
   std::uint64_t scan_minimum = 0;
+  bool ignore_case = false;
 };
 
 // A callout's own cost, in the meter's units (about a code point scanned each).
@@ -74,10 +75,20 @@ void settle_scan(WorkMeter& meter, PCRE2_SIZE position, bool after) {
   meter.scan_start = PCRE2_UNSET;
 }
 
-// The code units a back-reference to `group` compares at most.
-[[nodiscard]] std::uint64_t reference_work(const pcre2_callout_block* block, std::size_t group) {
+// The code units a back-reference to `group` compares at most: the capture's length when that much is
+// left (a longer one fails at once), or up to the end when case is ignored and lengths may differ.
+[[nodiscard]] std::uint64_t reference_work(const pcre2_callout_block* block, std::size_t group,
+                                           bool ignore_case) {
   const PCRE2_SIZE start = capture_start(block->offset_vector, block->capture_top, group);
-  return start == PCRE2_UNSET ? 0 : block->offset_vector[2 * group + 1] - start;
+  if (start == PCRE2_UNSET) {
+    return 0;
+  }
+  const std::uint64_t length = block->offset_vector[2 * group + 1] - start;
+  const std::uint64_t left = block->subject_length - block->current_position;
+  if (length <= left) {
+    return length;
+  }
+  return ignore_case ? left : 0;
 }
 
 // "set:G,M..." passes when group G was set since the latest of the iteration marks M, "unset:G,M..." when
@@ -101,7 +112,7 @@ int run_callout(pcre2_callout_block* block, void* data) {
     }
     if (text.starts_with("r:")) {
       text.remove_prefix(2);
-      meter.used += reference_work(block, take_number(text));
+      meter.used += reference_work(block, take_number(text), meter.ignore_case);
       return 0;
     }
     const bool wants_set = text.starts_with("set:");
@@ -114,7 +125,7 @@ int run_callout(pcre2_callout_block* block, void* data) {
                               capture_start(block->offset_vector, block->capture_top, take_number(text)));
     }
     if (set && wants_set) {
-      meter.used += reference_work(block, group);
+      meter.used += reference_work(block, group, meter.ignore_case);
     }
     return set == wants_set ? 0 : 1;
   }
@@ -146,6 +157,7 @@ struct RegexpMatcher::Compiled {
   std::vector<std::size_t> group_numbers;
   std::vector<std::vector<std::size_t>> iteration_marks;
   bool uses_callouts = false;
+  bool ignore_case = false;
 };
 
 Result<RegexpMatcher> RegexpMatcher::compile(std::string_view source, bool ignore_case) {
@@ -180,6 +192,7 @@ Result<RegexpMatcher> RegexpMatcher::compile(std::string_view source, bool ignor
   // answers); otherwise the interpreter.
   (void)pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
   auto compiled = std::make_shared<Compiled>();
+  compiled->ignore_case = ignore_case;
   compiled->uses_callouts = translated.value().uses_empty_check_callouts ||
                             translated.value().uses_reference_callouts ||
                             translated.value().uses_work_callouts;
@@ -198,8 +211,8 @@ std::uint32_t RegexpMatcher::match_limit(std::size_t input_size) noexcept {
 }
 
 std::size_t RegexpMatcher::backtrack_memory_limit(std::size_t input_size) noexcept {
-  return std::min(kBacktrackMemoryBase + kBacktrackMemoryPerByte * std::min(input_size, kBacktrackMemoryMax),
-                  kBacktrackMemoryMax);
+  return std::clamp(kBacktrackMemoryPerByte * std::min(input_size, kBacktrackMemoryMax), kBacktrackMemoryBase,
+                    kBacktrackMemoryMax);
 }
 
 std::size_t RegexpMatcher::group_count() const noexcept {
@@ -221,27 +234,37 @@ std::optional<bool> RegexpMatcher::match(std::string_view input, std::vector<Gro
   pcre2_set_match_limit(context.get(), match_limit(input.size()));
   const std::size_t memory_limit = backtrack_memory_limit(input.size());
   pcre2_set_heap_limit(context.get(), static_cast<std::uint32_t>(memory_limit / 1024));
-  // Everything a match writes is its own: match data, meter and stack, so no other match changes its
-  // answer, and what a long match took goes back when it ends.
+  // Everything a match writes is its own or its thread's: match data, meter and stack, so no other match
+  // changes its answer.
   WorkMeter meter;
   if (compiled_->uses_callouts) {
     pcre2_set_callout(context.get(), run_callout, &meter);
   }
   const auto run = [&] {
-    meter = WorkMeter{match_limit(input.size())};
+    meter = WorkMeter{};
+    meter.budget = match_limit(input.size());
+    meter.ignore_case = compiled_->ignore_case;
     return pcre2_match(compiled_->code.get(), reinterpret_cast<PCRE2_SPTR>(input.data()), input.size(), 0, 0,
                        data.get(), context.get());
   };
   int rc = run();
   if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
-    // The machine stack's small block did not do: a stack of its own, reserved up to the limit and taking
-    // pages only as it grows.
-    const std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack(
-        pcre2_jit_stack_create(32 * 1024, memory_limit, nullptr));
-    if (!stack) {
+    // The machine stack's small block did not do: the thread's stack of the base size, or for a longer
+    // input one of its own up to the limit.
+    std::unique_ptr<pcre2_jit_stack, JitStackDeleter> own;
+    pcre2_jit_stack* stack = nullptr;
+    if (memory_limit == kBacktrackMemoryBase) {
+      thread_local const std::unique_ptr<pcre2_jit_stack, JitStackDeleter> thread_stack(
+          pcre2_jit_stack_create(32 * 1024, kBacktrackMemoryBase, nullptr));
+      stack = thread_stack.get();
+    } else {
+      own.reset(pcre2_jit_stack_create(32 * 1024, memory_limit, nullptr));
+      stack = own.get();
+    }
+    if (stack == nullptr) {
       return std::nullopt;
     }
-    pcre2_jit_stack_assign(context.get(), nullptr, stack.get());
+    pcre2_jit_stack_assign(context.get(), nullptr, stack);
     rc = run();
   }
   if (work != nullptr) {

@@ -32,8 +32,10 @@ class RegexpMatcher {
   static constexpr std::uint32_t kMatchLimitPerByte = 100;
   static constexpr std::uint32_t kMatchLimitMax = 4'000'000'000;
   // The memory backtracking may take: the machine code's stack, or the interpreter's heap frames where
-  // there is no machine code. A linear match keeps up to some tens of bytes per byte of input. Each match
-  // reserves its own stack and hands it back when done; pages are taken only as it grows.
+  // there is no machine code: the larger of a base and a share per byte. A linear match keeps up to some
+  // tens of bytes per byte of input. Matches within the base share one stack per thread (a fresh stack
+  // costs a page fault per page it grows into, more than a short match takes); a longer input gets a
+  // stack of its own, handed back when the match ends. Stacks take pages only as they grow.
   static constexpr std::size_t kBacktrackMemoryBase = std::size_t{64} * 1024 * 1024;
   static constexpr std::size_t kBacktrackMemoryPerByte = 256;
   static constexpr std::size_t kBacktrackMemoryMax = std::size_t{1024} * 1024 * 1024;
