@@ -287,7 +287,11 @@ class ComponentMatcher::Run {
         const std::size_t end = literal(pos, step.value);
         const bool more = end != kNoMatch && end > pos && rows_.test(step.aux_row, end);
         rows_.set(step.aux_row, pos, more || rest(index, pos));
-        rows_.set(row, pos, step.modifier == PartModifier::one_or_more ? more : more || rest(index, pos));
+        // The first of one or more is taken even when it is empty (text canonicalised to nothing).
+        const bool first_empty = step.value.empty() && rest(index, pos);
+        rows_.set(
+            row, pos,
+            step.modifier == PartModifier::one_or_more ? more || first_empty : more || rest(index, pos));
       });
       return;
     }

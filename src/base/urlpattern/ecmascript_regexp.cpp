@@ -258,6 +258,7 @@ class Parser {
     TranslatedRegexp result;
     result.group_numbers.assign(group_names_.size(), 0);
     result.iteration_marks.assign(group_names_.size(), {});
+    result.may_open_iteration.assign(group_names_.size(), {});
     groups_without_iteration_.assign(group_names_.size(), false);
     // The first pass numbers the PCRE2 groups (extra ones are added for empty checks), the second writes
     // back-references with those numbers.
@@ -470,7 +471,7 @@ class Parser {
       atom = make_node(Node::Kind::assertion, c == U'^' ? "\\A" : "\\z");
       quantifiable = false;
     } else if (at(U"\\b") || at(U"\\B")) {
-      atom = make_node(Node::Kind::assertion, peek(1) == U'b' ? "\\b" : "\\B");
+      atom = make_node(Node::Kind::assertion, word_boundary(peek(1) == U'b'));
       pos_ += 2;
       quantifiable = false;
     } else if (c == U'(') {
@@ -554,6 +555,19 @@ class Parser {
     }
     node.children.push_back(std::move(atom));
     return node;
+  }
+
+  // Ignoring case, the language's word characters include those whose case folds to one (U+017F, U+212A),
+  // which a caseless class of the ASCII ones matches but PCRE2's \b, ASCII only, does not see.
+  [[nodiscard]] std::string word_boundary(bool boundary) const {
+    if (!ignore_case_) {
+      return boundary ? "\\b" : "\\B";
+    }
+    const std::string word = "[" + std::string(kWordItems) + "]";
+    if (boundary) {
+      return "(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))";
+    }
+    return "(?:(?<=" + word + ")(?=" + word + ")|(?<!" + word + ")(?!" + word + "))";
   }
 
   // Decimal digits; past kMaxRepeat the value stays just above it, so no count overflows.
@@ -806,6 +820,10 @@ class Parser {
         if (at(U"&&")) {
           next = Operation::intersection;
           pos_ += 2;
+          // "&&&" is no operator followed by "&": the operand after "&&" may not start with "&".
+          if (at(U'&')) {
+            return fail("invalid set operation in character class");
+          }
         } else if (at(U"--")) {
           next = Operation::subtraction;
           pos_ += 2;
@@ -993,6 +1011,16 @@ class Parser {
       too_large_ = true;
       return;
     }
+    const std::vector<bool> before = may_open_iteration_;
+    emit_node(node, out, result, counter);
+    if (can_match_empty(node)) {
+      may_open_iteration_ = before;
+    } else {
+      std::fill(may_open_iteration_.begin(), may_open_iteration_.end(), false);
+    }
+  }
+
+  void emit_node(const Node& node, std::string& out, TranslatedRegexp& result, std::size_t& counter) {
     switch (node.kind) {
       case Node::Kind::one_code_point:
       case Node::Kind::assertion:
@@ -1017,6 +1045,7 @@ class Parser {
             groups_without_iteration_[static_cast<std::size_t>(node.group)] = true;
           } else {
             result.iteration_marks[static_cast<std::size_t>(node.group)] = iteration_marks_;
+            result.may_open_iteration[static_cast<std::size_t>(node.group)] = may_open_iteration_;
           }
         } else {
           out += "(?:";
@@ -1032,14 +1061,18 @@ class Parser {
           emit(child, out, result, counter);
         }
         return;
-      case Node::Kind::alternation:
+      case Node::Kind::alternation: {
+        // Each alternative starts where the alternation does.
+        const std::vector<bool> at_start = may_open_iteration_;
         for (std::size_t i = 0; i < node.children.size(); ++i) {
           if (i > 0) {
             out += '|';
+            may_open_iteration_ = at_start;
           }
           emit(node.children[i], out, result, counter);
         }
         return;
+      }
       case Node::Kind::quantified:
         emit_quantified(node, out, result, counter);
         return;
@@ -1103,10 +1136,12 @@ class Parser {
       if (marks_iterations) {
         out += "()";
         iteration_marks_.push_back(++counter);
+        may_open_iteration_.push_back(true);
       }
       emit(child, out, result, counter);
       if (marks_iterations) {
         iteration_marks_.pop_back();
+        may_open_iteration_.pop_back();
       }
     };
     const auto emit_iteration = [&] {
@@ -1183,6 +1218,8 @@ class Parser {
   int next_group_ = 0;
   // PCRE2 numbers of the marks of the repeats being emitted, outermost first.
   std::vector<std::size_t> iteration_marks_;
+  // For each of them, whether what the iteration has matched so far may be empty.
+  std::vector<bool> may_open_iteration_;
   std::size_t lookarounds_in_repeats_ = 0;
   // The groups inside a lookaround within a repeat: PCRE2 reports them as they were last set, and a
   // reference to one is refused.

@@ -25,6 +25,9 @@ struct TranslatedRegexp {
   // For each ECMAScript capturing group, the PCRE2 numbers of the empty groups that open each iteration
   // of the repeats around it: the group counts as unset unless it starts at or after all of them.
   std::vector<std::vector<std::size_t>> iteration_marks;
+  // For each group and each of its marks, whether the group may start where that iteration starts with
+  // nothing matched before it: if not, an empty capture right at the mark dates from an earlier iteration.
+  std::vector<std::vector<bool>> may_open_iteration;
   // Whether the source holds callouts "set:G,M..." and "unset:G,M...", each failing the match path unless
   // group G is set (or unset) by that rule.
   bool uses_reference_callouts = false;

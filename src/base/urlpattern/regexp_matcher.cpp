@@ -156,6 +156,7 @@ struct RegexpMatcher::Compiled {
   std::unique_ptr<pcre2_match_context, MatchContextDeleter> context;
   std::vector<std::size_t> group_numbers;
   std::vector<std::vector<std::size_t>> iteration_marks;
+  std::vector<std::vector<bool>> may_open_iteration;
   bool uses_callouts = false;
   bool ignore_case = false;
 };
@@ -200,6 +201,7 @@ Result<RegexpMatcher> RegexpMatcher::compile(std::string_view source, bool ignor
   compiled->context = std::move(context);
   compiled->group_numbers = std::move(translated.value().group_numbers);
   compiled->iteration_marks = std::move(translated.value().iteration_marks);
+  compiled->may_open_iteration = std::move(translated.value().may_open_iteration);
   RegexpMatcher matcher;
   matcher.compiled_ = std::move(compiled);
   return matcher;
@@ -284,14 +286,22 @@ std::optional<bool> RegexpMatcher::match(std::string_view input, std::vector<Gro
     for (std::size_t i = 0; i < compiled_->group_numbers.size(); ++i) {
       const std::size_t number = compiled_->group_numbers[i];
       const PCRE2_SIZE start = capture_start(offsets, pairs, number);
-      if (start == PCRE2_UNSET || std::any_of(compiled_->iteration_marks[i].begin(),
-                                              compiled_->iteration_marks[i].end(), [&](std::size_t mark) {
-                                                return before_iteration(start,
-                                                                        capture_start(offsets, pairs, mark));
-                                              })) {
+      if (start == PCRE2_UNSET) {
         continue;
       }
-      (*groups)[i] = GroupSpan{start, offsets[2 * number + 1], true};
+      const PCRE2_SIZE end = offsets[2 * number + 1];
+      // An empty capture right at the start of the last iteration is that iteration's only where the group
+      // can open it; a reference reads either as the empty text.
+      const std::vector<std::size_t>& marks = compiled_->iteration_marks[i];
+      bool earlier = false;
+      for (std::size_t m = 0; m < marks.size() && !earlier; ++m) {
+        const PCRE2_SIZE mark_start = capture_start(offsets, pairs, marks[m]);
+        earlier = before_iteration(start, mark_start) ||
+                  (mark_start == start && end == start && !compiled_->may_open_iteration[i][m]);
+      }
+      if (!earlier) {
+        (*groups)[i] = GroupSpan{start, end, true};
+      }
     }
   }
   return true;

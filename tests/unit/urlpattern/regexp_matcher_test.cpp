@@ -95,6 +95,48 @@ TEST(RegexpMatcher, ACaptureOfAnEarlierIterationIsNotReported) {
   EXPECT_EQ(groups[0].end, 2U);
 }
 
+// Every group as the language reports it: undefined (nullopt) for one reset by a later iteration, even when
+// its last capture was empty; and word boundaries that see the characters case folding makes word ones.
+TEST(RegexpMatcher, ReportsGroupsAsTheLanguage) {
+  struct Row {
+    const char* pattern;
+    bool ignore_case;
+    const char* input;
+    std::vector<std::optional<std::string>> groups;  // empty: no match
+  };
+  const std::vector<Row> rows = {
+      {"^((?:x(a*)|y)+)$", false, "xy", {"xy", std::nullopt}},
+      {"^((?:x(a*)|y)+)$", false, "xay", {"xay", std::nullopt}},
+      {"^((?:x(a*)|y)+)$", false, "yx", {"yx", ""}},
+      {"^((?:(a*)x|y)+)$", false, "xy", {"xy", std::nullopt}},
+      {"^((?:(a*)x|y)+)$", false, "yx", {"yx", ""}},
+      {"^(?:x(a*)(b*)|y)+$", false, "xaby", {std::nullopt, std::nullopt}},
+      {"(\\bk)", true, "\xE2\x84\xAA", {"\xE2\x84\xAA"}},
+      {"(\\bs\\b)", true, "\xC5\xBF", {"\xC5\xBF"}},
+      {"(a\\B\\u212a)", true, "ak", {"ak"}},
+      {"(a\\b\\u212a)", true, "ak", {}},
+      {"(a\\b-)", true, "a-", {"a-"}},
+      {"(\\bk)", false, "\xE2\x84\xAA", {}},
+  };
+  for (const Row& row : rows) {
+    const RegexpMatcher matcher = RegexpMatcher::compile(row.pattern, row.ignore_case).value();
+    std::vector<GroupSpan> groups;
+    const std::string input = row.input;
+    ASSERT_EQ(matcher.match(input, &groups), std::optional<bool>(!row.groups.empty()))
+        << row.pattern << " " << input;
+    if (row.groups.empty()) {
+      continue;
+    }
+    ASSERT_EQ(groups.size(), row.groups.size()) << row.pattern;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const std::optional<std::string> actual =
+          groups[g].matched ? std::optional(input.substr(groups[g].begin, groups[g].end - groups[g].begin))
+                            : std::nullopt;
+      EXPECT_EQ(actual, row.groups[g]) << row.pattern << " on \"" << input << "\" group " << g;
+    }
+  }
+}
+
 // A range is an operand of a union only; "--" and "&&" take single characters, nested classes, escapes.
 TEST(RegexpMatcher, SetOperationsTakeNoRanges) {
   expect_answers({
@@ -105,6 +147,9 @@ TEST(RegexpMatcher, SetOperationsTakeNoRanges) {
       {"[a-z&&[b]]", "b", Answer::refused},
       {"[\\w--a-c]", "b", Answer::refused},
       {"[a&&&b]", "a", Answer::refused},
+      {"[a&&&]", "a", Answer::refused},
+      {"[a&&\\&]", "a", Answer::no_match},
+      {"[&&a]", "a", Answer::refused},
       {"^[[a-z]--b]$", "a", Answer::match},
       {"^[[a-z]--b]$", "b", Answer::no_match},
       {"^[[a-z]&&[b-d]]$", "c", Answer::match},
