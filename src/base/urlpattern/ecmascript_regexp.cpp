@@ -1030,15 +1030,18 @@ class Parser {
         // A capture there is made at a position other than the one the repeat has reached, so the marks
         // do not tell its iteration.
         const bool in_repeat = !iteration_marks_.empty();
+        const bool behind = node.text.starts_with("(?<");
         lookarounds_in_repeats_ += in_repeat ? 1 : 0;
+        lookbehinds_ += behind ? 1 : 0;
         out += node.text;
         emit(node.children.front(), out, result, counter);
         out += ')';
         lookarounds_in_repeats_ -= in_repeat ? 1 : 0;
+        lookbehinds_ -= behind ? 1 : 0;
         return;
       }
       case Node::Kind::group:
-        if (node.group >= 0) {
+        if (node.group >= 0 && captures_suppressed_ == 0) {
           out += '(';
           result.group_numbers[static_cast<std::size_t>(node.group)] = ++counter;
           if (lookarounds_in_repeats_ > 0) {
@@ -1112,8 +1115,35 @@ class Parser {
   void emit_quantified(const Node& node, std::string& out, TranslatedRegexp& result, std::size_t& counter) {
     enum class Mode : std::uint8_t { plain, reject_empty, keep_empty_first, with_fallback };
     const Node& child = node.children.front();
+    if (lookbehinds_ > 0 && !node.unbounded && node.min == node.max && node.min >= 2 &&
+        has_capturing_group(child)) {
+      // A lookbehind is read from right to left in the language, so the leftmost iteration is the last
+      // one and keeps its captures; PCRE2 reads left to right. The first copy captures, the rest do not.
+      out += "(?:";
+      emit(child, out, result, counter);
+      out += ")(?:";
+      ++captures_suppressed_;
+      emit(child, out, result, counter);
+      --captures_suppressed_;
+      out += "){" + std::to_string(node.min - 1) + "}";
+      return;
+    }
     // One class or code point is repeated as it stands, so PCRE2 keeps no backtracking frame per character.
     const bool single_token = child.kind == Node::Kind::one_code_point && !child.text.starts_with("(?");
+    if (!single_token && node.min >= 1 && (node.unbounded || node.max > node.min) && can_match_empty(child) &&
+        !has_capturing_group(child)) {
+      // The iterations up to the minimum may match the empty text and the repeat goes on after them; PCRE2
+      // stops a loop at an empty iteration. With nothing to capture the body can be copied: the minimum
+      // as a fixed count, then the rest as a repeat from zero, whose empty iterations fail.
+      out += "(?:";
+      emit(child, out, result, counter);
+      out += "){" + std::to_string(node.min) + "}";
+      Node rest = node;
+      rest.min = 0;
+      rest.max = node.unbounded ? 0 : node.max - node.min;
+      emit_quantified(rest, out, result, counter);
+      return;
+    }
     Mode mode = Mode::plain;
     if (!single_token && (node.unbounded || node.max > node.min) && can_match_empty(child)) {
       if (node.min == 0) {
@@ -1221,6 +1251,9 @@ class Parser {
   // For each of them, whether what the iteration has matched so far may be empty.
   std::vector<bool> may_open_iteration_;
   std::size_t lookarounds_in_repeats_ = 0;
+  std::size_t lookbehinds_ = 0;
+  // Inside a copy of a body whose captures another copy makes: its groups do not capture.
+  std::size_t captures_suppressed_ = 0;
   // The groups inside a lookaround within a repeat: PCRE2 reports them as they were last set, and a
   // reference to one is refused.
   std::vector<bool> groups_without_iteration_;
