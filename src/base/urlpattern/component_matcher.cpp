@@ -86,11 +86,12 @@ namespace {
   return pos;
 }
 
-// Rows of bits, one per step and input position, on the stack while they fit in `InlineWords` words.
+// Rows of bits, one per step and input position, all held at once: on the stack while they fit in
+// `InlineWords` words.
 template <std::size_t InlineWords>
-class BitRows {
+class PackedRows {
  public:
-  BitRows(std::size_t rows, std::size_t width) : width_(width) {
+  PackedRows(std::size_t rows, std::size_t width) : width_(width) {
     const std::size_t words = (rows * width + 63) / 64;
     if (words <= InlineWords) {
       std::fill_n(inline_.begin(), words, 0);
@@ -100,8 +101,8 @@ class BitRows {
       words_ = heap_.data();
     }
   }
-  BitRows(const BitRows&) = delete;
-  BitRows& operator=(const BitRows&) = delete;
+  PackedRows(const PackedRows&) = delete;
+  PackedRows& operator=(const PackedRows&) = delete;
 
   [[nodiscard]] bool test(std::size_t row, std::size_t pos) const {
     const std::size_t bit = row * width_ + pos;
@@ -121,6 +122,41 @@ class BitRows {
   std::uint64_t* words_ = nullptr;
 };
 
+// Rows of bits of which only those in use hold memory: a row gets a cleared buffer when held and gives it
+// back when released, for reuse by the next row held.
+class PooledRows {
+ public:
+  PooledRows(std::size_t rows, std::size_t width) : words_per_row_((width + 63) / 64), rows_(rows, nullptr) {}
+
+  [[nodiscard]] bool test(std::size_t row, std::size_t pos) const {
+    return ((rows_[row][pos / 64] >> (pos % 64)) & 1U) != 0;
+  }
+  void set(std::size_t row, std::size_t pos, bool value) {
+    if (value) {
+      rows_[row][pos / 64] |= std::uint64_t{1} << (pos % 64);
+    }
+  }
+  void hold(std::size_t row) {
+    if (free_.empty()) {
+      buffers_.push_back(std::make_unique<std::uint64_t[]>(words_per_row_));
+      free_.push_back(buffers_.back().get());
+    }
+    rows_[row] = free_.back();
+    free_.pop_back();
+    std::fill_n(rows_[row], words_per_row_, 0);
+  }
+  void release(std::size_t row) {
+    free_.push_back(rows_[row]);
+    rows_[row] = nullptr;
+  }
+
+ private:
+  std::size_t words_per_row_;
+  std::vector<std::uint64_t*> rows_;
+  std::vector<std::unique_ptr<std::uint64_t[]>> buffers_;
+  std::vector<std::uint64_t*> free_;
+};
+
 }  // namespace
 
 // One matching attempt, in two passes over the steps, each linear in the input per step.
@@ -135,29 +171,11 @@ class BitRows {
 // "[^d]+?" tries (s, limit] upwards, ".*" tries [s, limit] downwards, and a "+" or "*" of either tries
 // them downwards too. A repeated group with a prefix or suffix, "P((?:R)(?:SP(?:R))*)S", tries at each end
 // e of R another "SPR" first and stopping at e after it.
+template <typename Rows>
 class ComponentMatcher::Run {
  public:
-  Run(const ComponentMatcher& matcher, std::string_view input)
-      : matcher_(matcher), input_(input), rows_(matcher.row_count_, input.size() + 1) {
-    const std::vector<Step>& steps = matcher_.steps_;
-    rows_.set(steps.size(), input_.size(), true);
-    for (std::size_t i = steps.size(); i-- > 0;) {
-      mark(i);
-    }
-  }
-
-  [[nodiscard]] bool matched() const { return rows_.test(0, 0); }
-
-  // Fills one span per group; only after `matched()`.
-  void capture(GroupSpan* groups) const {
-    std::size_t pos = 0;
-    for (std::size_t i = 0; i < matcher_.steps_.size(); ++i) {
-      pos = take(i, pos, groups);
-    }
-  }
-
- private:
-  static constexpr std::size_t kInlineWords = 64;
+  Run(const ComponentMatcher& matcher, std::string_view input, Rows& rows)
+      : matcher_(matcher), input_(input), rows_(rows) {}
 
   [[nodiscard]] bool boundary(std::size_t pos) const {
     return pos == input_.size() || (static_cast<unsigned char>(input_[pos]) & 0xC0U) != 0x80U;
@@ -239,6 +257,7 @@ class ComponentMatcher::Run {
     }
   }
 
+  // Fills the row of step `index` (and its extra row), from the row of the step after it.
   void mark(std::size_t index) {
     const Step& step = matcher_.steps_[index];
     const bool optional =
@@ -268,7 +287,11 @@ class ComponentMatcher::Run {
         const std::size_t end = literal(pos, step.value);
         const bool more = end != kNoMatch && end > pos && rows_.test(step.aux_row, end);
         rows_.set(step.aux_row, pos, more || rest(index, pos));
-        rows_.set(row, pos, step.modifier == PartModifier::one_or_more ? more : more || rest(index, pos));
+        // The first of one or more is taken even when it is empty (text canonicalised to nothing).
+        const bool first_empty = step.value.empty() && rest(index, pos);
+        rows_.set(
+            row, pos,
+            step.modifier == PartModifier::one_or_more ? more || first_empty : more || rest(index, pos));
       });
       return;
     }
@@ -410,8 +433,90 @@ class ComponentMatcher::Run {
 
   const ComponentMatcher& matcher_;
   std::string_view input_;
-  BitRows<kInlineWords> rows_;
+  Rows& rows_;
 };
+
+namespace {
+
+// Up to this many bits (8 MiB) all rows are held at once; past it, rows are kept only as far as needed.
+constexpr std::size_t kPackedRowBits = std::size_t{64} * 1024 * 1024;
+
+}  // namespace
+
+bool ComponentMatcher::run_packed(std::string_view input, GroupSpan* groups) const {
+  PackedRows<64> rows(row_count_, input.size() + 1);
+  Run<PackedRows<64>> run(*this, input, rows);
+  rows.set(steps_.size(), input.size(), true);
+  for (std::size_t i = steps_.size(); i-- > 0;) {
+    run.mark(i);
+  }
+  if (!rows.test(0, 0)) {
+    return false;
+  }
+  std::size_t pos = 0;
+  for (std::size_t i = 0; groups != nullptr && i < steps_.size(); ++i) {
+    pos = run.take(i, pos, groups);
+  }
+  return true;
+}
+
+// The rows of a long input with many steps would take steps times input: the backward pass keeps only
+// every `block`-th row, and captures recompute the rows of one block of steps at a time from the row
+// after it, so about three times the square root of the steps rows are held at once, for twice the time.
+bool ComponentMatcher::run_pooled(std::string_view input, GroupSpan* groups) const {
+  const std::size_t count = steps_.size();
+  std::size_t block = 1;
+  while (block * block < count) {
+    ++block;
+  }
+  const auto kept = [&](std::size_t row) { return row % block == 0 || row == count; };
+  const auto has_aux = [&](std::size_t i) { return steps_[i].aux_row != 0; };
+  PooledRows rows(row_count_, input.size() + 1);
+  Run<PooledRows> run(*this, input, rows);
+  rows.hold(count);
+  rows.set(count, input.size(), true);
+  for (std::size_t i = count; i-- > 0;) {
+    rows.hold(i);
+    if (has_aux(i)) {
+      rows.hold(steps_[i].aux_row);
+    }
+    run.mark(i);
+    if (has_aux(i)) {
+      rows.release(steps_[i].aux_row);
+    }
+    if (!kept(i + 1)) {
+      rows.release(i + 1);
+    }
+  }
+  if (!rows.test(0, 0)) {
+    return false;
+  }
+  std::size_t pos = 0;
+  for (std::size_t first = 0; groups != nullptr && first < count; first += block) {
+    const std::size_t end = std::min(first + block, count);
+    for (std::size_t i = end; i-- > first;) {
+      if (!kept(i)) {
+        rows.hold(i);
+      }
+      if (has_aux(i)) {
+        rows.hold(steps_[i].aux_row);
+      }
+      run.mark(i);
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      pos = run.take(i, pos, groups);
+    }
+    for (std::size_t i = first; i < end; ++i) {
+      if (!kept(i)) {
+        rows.release(i);
+      }
+      if (has_aux(i)) {
+        rows.release(steps_[i].aux_row);
+      }
+    }
+  }
+  return true;
+}
 
 Result<ComponentMatcher> ComponentMatcher::compile(const std::vector<Part>& parts,
                                                    const PatternOptions& options) {
@@ -552,15 +657,13 @@ bool ComponentMatcher::match(std::string_view input, std::vector<GroupSpan>* gro
     }
     return true;
   }
-  const Run run(*this, input);
-  if (!run.matched()) {
-    return false;
-  }
+  GroupSpan* spans = nullptr;
   if (groups != nullptr) {
     groups->assign(group_count_, GroupSpan{});
-    run.capture(groups->data());
+    spans = groups->data();
   }
-  return true;
+  return row_count_ * (input.size() + 1) <= kPackedRowBits ? run_packed(input, spans)
+                                                           : run_pooled(input, spans);
 }
 
 }  // namespace lintavel::urlpattern

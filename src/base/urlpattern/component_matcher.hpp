@@ -56,7 +56,10 @@ class ComponentMatcher {
     std::size_t group = 0;
     std::size_t aux_row = 0;  // the matcher's extra row of positions, for the steps that need one
   };
+  template <typename Rows>
   class Run;
+  [[nodiscard]] bool run_packed(std::string_view input, GroupSpan* groups) const;
+  [[nodiscard]] bool run_pooled(std::string_view input, GroupSpan* groups) const;
 
   std::vector<Step> steps_;
   std::string delimiter_;

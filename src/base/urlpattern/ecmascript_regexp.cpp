@@ -18,8 +18,14 @@ namespace {
 // PCRE2 repeats at most this often; a larger count in a quantifier is refused.
 constexpr std::uint64_t kMaxRepeat = 65535;
 constexpr char32_t kMaxCodePoint = 0x10FFFF;
-// The longest PCRE2 source a translation may produce.
+// The longest PCRE2 source a translation may produce; text made while parsing counts against it too, so a
+// pattern of many large escapes is refused before it takes much time or memory.
 constexpr std::size_t kMaxTranslatedSize = 256 * 1024;
+// How deep groups and classes may nest: the parser recurses once per level, and PCRE2 refuses deeper
+// parentheses anyway.
+constexpr std::size_t kMaxNesting = 250;
+// A repeat of one token that may take more than this many is metered: its scans are counted as work.
+constexpr std::uint64_t kUnmeteredRepeat = 8;
 
 // JavaScript's \s: White_Space plus the byte order mark.
 constexpr std::string_view kSpaceItems =
@@ -252,6 +258,7 @@ class Parser {
     TranslatedRegexp result;
     result.group_numbers.assign(group_names_.size(), 0);
     result.iteration_marks.assign(group_names_.size(), {});
+    result.may_open_iteration.assign(group_names_.size(), {});
     groups_without_iteration_.assign(group_names_.size(), false);
     // The first pass numbers the PCRE2 groups (extra ones are added for empty checks), the second writes
     // back-references with those numbers.
@@ -260,7 +267,7 @@ class Parser {
     emit(root.value(), ignored, result, counter);
     counter = 0;
     emit(root.value(), result.source, result, counter);
-    if (too_large_) {
+    if (too_large_ || result.source.size() > kMaxTranslatedSize) {
       return fail("expression too large once translated");
     }
     if (unsupported_reference_) {
@@ -273,6 +280,24 @@ class Parser {
   [[nodiscard]] Error fail(std::string_view what) const {
     return make_error("invalid regular expression: " + std::string(what) + " at index " +
                       std::to_string(pos_));
+  }
+
+  // Counts one level of nesting for as long as it lives.
+  class NestingGuard {
+   public:
+    explicit NestingGuard(Parser& parser) : parser_(parser) { ++parser_.nesting_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    ~NestingGuard() { --parser_.nesting_; }
+
+   private:
+    Parser& parser_;
+  };
+
+  // Counts text made while parsing; false once it is more than any translation may hold.
+  [[nodiscard]] bool within_size(std::size_t made) {
+    produced_ += made;
+    return produced_ <= kMaxTranslatedSize;
   }
 
   [[nodiscard]] bool at(char32_t c) const { return pos_ < source_.size() && source_[pos_] == c; }
@@ -446,7 +471,7 @@ class Parser {
       atom = make_node(Node::Kind::assertion, c == U'^' ? "\\A" : "\\z");
       quantifiable = false;
     } else if (at(U"\\b") || at(U"\\B")) {
-      atom = make_node(Node::Kind::assertion, peek(1) == U'b' ? "\\b" : "\\B");
+      atom = make_node(Node::Kind::assertion, word_boundary(peek(1) == U'b'));
       pos_ += 2;
       quantifiable = false;
     } else if (c == U'(') {
@@ -479,6 +504,9 @@ class Parser {
     } else {
       ++pos_;
       atom = make_node(Node::Kind::one_code_point, hex_code_point(c));
+    }
+    if (!within_size(atom.text.size())) {
+      return fail("expression too large once translated");
     }
     if (!at_quantifier()) {
       return atom;
@@ -529,6 +557,19 @@ class Parser {
     return node;
   }
 
+  // Ignoring case, the language's word characters include those whose case folds to one (U+017F, U+212A),
+  // which a caseless class of the ASCII ones matches but PCRE2's \b, ASCII only, does not see.
+  [[nodiscard]] std::string word_boundary(bool boundary) const {
+    if (!ignore_case_) {
+      return boundary ? "\\b" : "\\B";
+    }
+    const std::string word = "[" + std::string(kWordItems) + "]";
+    if (boundary) {
+      return "(?:(?<=" + word + ")(?!" + word + ")|(?<!" + word + ")(?=" + word + "))";
+    }
+    return "(?:(?<=" + word + ")(?=" + word + ")|(?<!" + word + ")(?!" + word + "))";
+  }
+
   // Decimal digits; past kMaxRepeat the value stays just above it, so no count overflows.
   std::optional<std::uint64_t> number() {
     if (!is_digit(peek())) {
@@ -542,6 +583,10 @@ class Parser {
   }
 
   Result<Node> group(bool& quantifiable) {
+    const NestingGuard guard(*this);
+    if (nesting_ > kMaxNesting) {
+      return fail("groups or classes too deeply nested");
+    }
     ++pos_;
     Node node = make_node(Node::Kind::group);
     if (at(U"?=") || at(U"?!") || at(U"?<=") || at(U"?<!")) {
@@ -687,6 +732,13 @@ class Parser {
         items += "-" + hex_code_point(last);
       }
     }
+    std::size_t string_size = 0;
+    for (const std::u32string& string : contents->strings) {
+      string_size += string.size() * 8;
+    }
+    if (!within_size(items.size() + string_size)) {
+      return fail("expression too large once translated");
+    }
     CodePointSet set = CodePointSet::of_items(std::move(items));
     set.may_contain_strings = property->kind == PropertyName::Kind::of_strings;
     set.strings = std::move(contents->strings);
@@ -750,6 +802,10 @@ class Parser {
   // The rest of a class after "[", in the Unicode sets mode: unions, ranges, nested classes, "&&" and
   // "--". PCRE2 classes have no set operations, so those become lookaheads around one code point.
   Result<CodePointSet> character_class() {
+    const NestingGuard guard(*this);
+    if (nesting_ > kMaxNesting) {
+      return fail("groups or classes too deeply nested");
+    }
     const bool negated = eat(U'^');
     enum class Operation : std::uint8_t { none, union_of, intersection, subtraction };
     Operation operation = Operation::none;
@@ -764,6 +820,10 @@ class Parser {
         if (at(U"&&")) {
           next = Operation::intersection;
           pos_ += 2;
+          // "&&&" is no operator followed by "&": the operand after "&&" may not start with "&".
+          if (at(U'&')) {
+            return fail("invalid set operation in character class");
+          }
         } else if (at(U"--")) {
           next = Operation::subtraction;
           pos_ += 2;
@@ -944,6 +1004,23 @@ class Parser {
   }
 
   void emit(const Node& node, std::string& out, TranslatedRegexp& result, std::size_t& counter) {
+    if (too_large_) {
+      return;
+    }
+    if (out.size() > kMaxTranslatedSize) {
+      too_large_ = true;
+      return;
+    }
+    const std::vector<bool> before = may_open_iteration_;
+    emit_node(node, out, result, counter);
+    if (can_match_empty(node)) {
+      may_open_iteration_ = before;
+    } else {
+      std::fill(may_open_iteration_.begin(), may_open_iteration_.end(), false);
+    }
+  }
+
+  void emit_node(const Node& node, std::string& out, TranslatedRegexp& result, std::size_t& counter) {
     switch (node.kind) {
       case Node::Kind::one_code_point:
       case Node::Kind::assertion:
@@ -953,21 +1030,25 @@ class Parser {
         // A capture there is made at a position other than the one the repeat has reached, so the marks
         // do not tell its iteration.
         const bool in_repeat = !iteration_marks_.empty();
+        const bool behind = node.text.starts_with("(?<");
         lookarounds_in_repeats_ += in_repeat ? 1 : 0;
+        lookbehinds_ += behind ? 1 : 0;
         out += node.text;
         emit(node.children.front(), out, result, counter);
         out += ')';
         lookarounds_in_repeats_ -= in_repeat ? 1 : 0;
+        lookbehinds_ -= behind ? 1 : 0;
         return;
       }
       case Node::Kind::group:
-        if (node.group >= 0) {
+        if (node.group >= 0 && captures_suppressed_ == 0) {
           out += '(';
           result.group_numbers[static_cast<std::size_t>(node.group)] = ++counter;
           if (lookarounds_in_repeats_ > 0) {
             groups_without_iteration_[static_cast<std::size_t>(node.group)] = true;
           } else {
             result.iteration_marks[static_cast<std::size_t>(node.group)] = iteration_marks_;
+            result.may_open_iteration[static_cast<std::size_t>(node.group)] = may_open_iteration_;
           }
         } else {
           out += "(?:";
@@ -983,14 +1064,18 @@ class Parser {
           emit(child, out, result, counter);
         }
         return;
-      case Node::Kind::alternation:
+      case Node::Kind::alternation: {
+        // Each alternative starts where the alternation does.
+        const std::vector<bool> at_start = may_open_iteration_;
         for (std::size_t i = 0; i < node.children.size(); ++i) {
           if (i > 0) {
             out += '|';
+            may_open_iteration_ = at_start;
           }
           emit(node.children[i], out, result, counter);
         }
         return;
+      }
       case Node::Kind::quantified:
         emit_quantified(node, out, result, counter);
         return;
@@ -1008,7 +1093,8 @@ class Parser {
     }
     const std::vector<std::size_t>& marks = result.iteration_marks[group];
     if (marks.empty()) {
-      out += "\\g{" + number + "}";
+      out += "(?C\"r:" + number + "\")\\g{" + number + "}";
+      result.uses_work_callouts = true;
       return;
     }
     std::string operands = number;
@@ -1029,8 +1115,35 @@ class Parser {
   void emit_quantified(const Node& node, std::string& out, TranslatedRegexp& result, std::size_t& counter) {
     enum class Mode : std::uint8_t { plain, reject_empty, keep_empty_first, with_fallback };
     const Node& child = node.children.front();
+    if (lookbehinds_ > 0 && !node.unbounded && node.min == node.max && node.min >= 2 &&
+        has_capturing_group(child)) {
+      // A lookbehind is read from right to left in the language, so the leftmost iteration is the last
+      // one and keeps its captures; PCRE2 reads left to right. The first copy captures, the rest do not.
+      out += "(?:";
+      emit(child, out, result, counter);
+      out += ")(?:";
+      ++captures_suppressed_;
+      emit(child, out, result, counter);
+      --captures_suppressed_;
+      out += "){" + std::to_string(node.min - 1) + "}";
+      return;
+    }
     // One class or code point is repeated as it stands, so PCRE2 keeps no backtracking frame per character.
     const bool single_token = child.kind == Node::Kind::one_code_point && !child.text.starts_with("(?");
+    if (!single_token && node.min >= 1 && (node.unbounded || node.max > node.min) && can_match_empty(child) &&
+        !has_capturing_group(child)) {
+      // The iterations up to the minimum may match the empty text and the repeat goes on after them; PCRE2
+      // stops a loop at an empty iteration. With nothing to capture the body can be copied: the minimum
+      // as a fixed count, then the rest as a repeat from zero, whose empty iterations fail.
+      out += "(?:";
+      emit(child, out, result, counter);
+      out += "){" + std::to_string(node.min) + "}";
+      Node rest = node;
+      rest.min = 0;
+      rest.max = node.unbounded ? 0 : node.max - node.min;
+      emit_quantified(rest, out, result, counter);
+      return;
+    }
     Mode mode = Mode::plain;
     if (!single_token && (node.unbounded || node.max > node.min) && can_match_empty(child)) {
       if (node.min == 0) {
@@ -1053,10 +1166,12 @@ class Parser {
       if (marks_iterations) {
         out += "()";
         iteration_marks_.push_back(++counter);
+        may_open_iteration_.push_back(true);
       }
       emit(child, out, result, counter);
       if (marks_iterations) {
         iteration_marks_.pop_back();
+        may_open_iteration_.pop_back();
       }
     };
     const auto emit_iteration = [&] {
@@ -1071,6 +1186,13 @@ class Parser {
         out += ')';
       }
     };
+    // PCRE2 counts no step for the code points a repeat of one token scans, so callouts around it meter
+    // them: the first before it, the second after it, on the first arrival and on each one backtracking.
+    const bool metered = single_token && (node.unbounded || node.max > kUnmeteredRepeat);
+    if (metered) {
+      out += node.min > 1 ? "(?C\"n:" + std::to_string(node.min) + "\")" : std::string("(?C3)");
+      result.uses_work_callouts = true;
+    }
     if (single_token) {
       out += child.text;
     } else {
@@ -1098,6 +1220,9 @@ class Parser {
     if (node.lazy) {
       out += '?';
     }
+    if (metered) {
+      out += "(?C4)";
+    }
     if (mode == Mode::keep_empty_first) {
       out += ')';
     } else if (mode == Mode::with_fallback) {
@@ -1117,11 +1242,18 @@ class Parser {
   bool ignore_case_ = false;
   bool too_large_ = false;
   std::size_t pos_ = 0;
+  std::size_t nesting_ = 0;
+  std::size_t produced_ = 0;
   std::vector<std::u32string> group_names_;
   int next_group_ = 0;
   // PCRE2 numbers of the marks of the repeats being emitted, outermost first.
   std::vector<std::size_t> iteration_marks_;
+  // For each of them, whether what the iteration has matched so far may be empty.
+  std::vector<bool> may_open_iteration_;
   std::size_t lookarounds_in_repeats_ = 0;
+  std::size_t lookbehinds_ = 0;
+  // Inside a copy of a body whose captures another copy makes: its groups do not capture.
+  std::size_t captures_suppressed_ = 0;
   // The groups inside a lookaround within a repeat: PCRE2 reports them as they were last set, and a
   // reference to one is refused.
   std::vector<bool> groups_without_iteration_;

@@ -25,9 +25,16 @@ struct TranslatedRegexp {
   // For each ECMAScript capturing group, the PCRE2 numbers of the empty groups that open each iteration
   // of the repeats around it: the group counts as unset unless it starts at or after all of them.
   std::vector<std::vector<std::size_t>> iteration_marks;
+  // For each group and each of its marks, whether the group may start where that iteration starts with
+  // nothing matched before it: if not, an empty capture right at the mark dates from an earlier iteration.
+  std::vector<std::vector<bool>> may_open_iteration;
   // Whether the source holds callouts "set:G,M..." and "unset:G,M...", each failing the match path unless
   // group G is set (or unset) by that rule.
   bool uses_reference_callouts = false;
+  // Whether the source holds callouts that meter work PCRE2 counts no steps for: "(?C3)" (or "n:MIN" for
+  // a minimum above one) before a repeat of one token and "(?C4)" after it, and "r:G" before a reference
+  // to group G. The "set:" callouts meter their reference too.
+  bool uses_work_callouts = false;
 };
 
 // `ignore_case` is the "i" flag: PCRE2_CASELESS does the rest, but property escapes are spelled out.

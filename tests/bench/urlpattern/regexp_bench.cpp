@@ -64,6 +64,29 @@ void BM_RegexpCatastrophicBound(benchmark::State& state) {
 }
 BENCHMARK(BM_RegexpCatastrophicBound)->Arg(100)->Arg(70'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
+// Work the engine counts no steps for (a back-reference's comparisons, rescans of ".*"): each run ends with
+// no match or when the meter runs out, so its time is at most the bound for that input size.
+void BM_RegexpMeteredBound(benchmark::State& state) {
+  const bool reference = state.range(0) == 0;
+  const urlpattern::RegexpMatcher matcher =
+      urlpattern::RegexpMatcher::compile(reference ? "^/((?<x>a+)\\k<x>+b)$" : "^/(.*a.*a.*a.*a.*b)$", false)
+          .value();
+  const std::string input =
+      "/" + repeated("a", static_cast<std::size_t>(state.range(1))) + (reference ? "cb" : "");
+  for (auto _ : state) {
+    if (matcher.match(input, nullptr) == std::optional<bool>(true)) {
+      state.SkipWithError("a match where there is none");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_RegexpMeteredBound)
+    ->Args({0, 100'000})
+    ->Args({0, 1'000'000})
+    ->Args({1, 100'000})
+    ->Args({1, 1'000'000})
+    ->Unit(benchmark::kMillisecond);
+
 // A property of strings: the tree of emoji sequences on text without any, and on a row of them.
 void BM_RegexpPropertyOfStrings(benchmark::State& state) {
   const urlpattern::RegexpMatcher matcher =

@@ -121,6 +121,34 @@ LONG_PATH_BENCHMARK(two_named_segments, 3);
 LONG_PATH_BENCHMARK(eight_wildcards, 4);
 LONG_PATH_BENCHMARK(repeated_segment_group, 5);
 
+// Many wildcards over a long path (arg 0 wildcards, arg 1 whether groups are captured): past 8 MiB of rows
+// the matcher keeps only some rows, so memory stays near the square root of the steps times the path.
+void BM_ManyWildcardsLongPath(benchmark::State& state) {
+  const auto wildcards = static_cast<std::size_t>(state.range(0));
+  std::string text = "/";
+  for (std::size_t i = 1; i < wildcards; ++i) {
+    text += "*-";
+  }
+  UrlPatternInit init;
+  init.pathname = text + "*";
+  const UrlPattern pattern = make_url_pattern(init).value();
+  std::string address = "https://h/";
+  while (address.size() < 200'000) {
+    address += "abcd-";
+  }
+  const WebUrl url = parse_web_url(address).value();
+  const UrlPatternInput input = address;
+  const bool capture = state.range(1) != 0;
+  for (auto _ : state) {
+    if (capture) {
+      benchmark::DoNotOptimize(pattern.exec(input).value());
+    } else {
+      benchmark::DoNotOptimize(pattern.test(url));
+    }
+  }
+}
+BENCHMARK(BM_ManyWildcardsLongPath)->ArgsProduct({{10, 300}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 void BM_GlobMatchLabel(benchmark::State& state) {
   const GlobPattern pattern = compile_glob_pattern("splash").value();
   for (auto _ : state) {

@@ -208,6 +208,43 @@ TEST(ComponentMatcher, CapturesWhatTheLanguageCaptures) {
   }
 }
 
+// Many steps on a long input keep only some rows and recompute the others for captures: the greedy first
+// wildcard still takes all but what the others need, and every later one its own item, across the blocks
+// of steps recomputed. The same pattern on a short input holds all rows at once.
+TEST(ComponentMatcher, ManyStepsOnLongInputsCaptureAsWithAllRowsHeld) {
+  constexpr std::size_t kWildcards = 301;
+  std::string pattern = "/";
+  for (std::size_t i = 0; i + 1 < kWildcards; ++i) {
+    pattern += "*-";
+  }
+  pattern += "*";
+  const PatternOptions options = pathname_pattern_options();
+  const Result<std::vector<Part>> parts = parse_pattern_string(pattern, options, keep);
+  ASSERT_TRUE(parts.ok());
+  const ComponentMatcher matcher = ComponentMatcher::compile(parts.value(), options).value();
+  for (const std::size_t item_length : {2U, 300U}) {
+    const std::string item(item_length, 'a');
+    std::string input = "/";
+    for (std::size_t i = 0; i < 400; ++i) {
+      input += item + "-";
+    }
+    input += "z";
+    std::vector<GroupSpan> groups;
+    ASSERT_TRUE(matcher.match(input, &groups)) << item_length;
+    EXPECT_TRUE(matcher.match(input, nullptr));
+    EXPECT_FALSE(matcher.match(input + "\n", nullptr));
+    ASSERT_EQ(groups.size(), kWildcards);
+    const auto text = [&](std::size_t g) {
+      return input.substr(groups[g].begin, groups[g].end - groups[g].begin);
+    };
+    EXPECT_EQ(text(0).size(), 101 * item_length + 100) << item_length;
+    for (std::size_t g = 1; g + 1 < kWildcards; ++g) {
+      ASSERT_EQ(text(g), item) << item_length << " group " << g;
+    }
+    EXPECT_EQ(text(kWildcards - 1), "z");
+  }
+}
+
 // Fixed text followed by one closing wildcard is decided by a prefix compare; it must still agree with the
 // expression on line terminators (LF, CR, U+2028, U+2029), non-ASCII text, case and the wildcard's capture.
 TEST(ComponentMatcher, FixedTextThenWildcardAgreesWithTheExpression) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/urlpattern/component_matcher.hpp"
@@ -94,6 +95,48 @@ TEST(RegexpMatcher, ACaptureOfAnEarlierIterationIsNotReported) {
   EXPECT_EQ(groups[0].end, 2U);
 }
 
+// Every group as the language reports it: undefined (nullopt) for one reset by a later iteration, even when
+// its last capture was empty; and word boundaries that see the characters case folding makes word ones.
+TEST(RegexpMatcher, ReportsGroupsAsTheLanguage) {
+  struct Row {
+    const char* pattern;
+    bool ignore_case;
+    const char* input;
+    std::vector<std::optional<std::string>> groups;  // empty: no match
+  };
+  const std::vector<Row> rows = {
+      {"^((?:x(a*)|y)+)$", false, "xy", {"xy", std::nullopt}},
+      {"^((?:x(a*)|y)+)$", false, "xay", {"xay", std::nullopt}},
+      {"^((?:x(a*)|y)+)$", false, "yx", {"yx", ""}},
+      {"^((?:(a*)x|y)+)$", false, "xy", {"xy", std::nullopt}},
+      {"^((?:(a*)x|y)+)$", false, "yx", {"yx", ""}},
+      {"^(?:x(a*)(b*)|y)+$", false, "xaby", {std::nullopt, std::nullopt}},
+      {"(\\bk)", true, "\xE2\x84\xAA", {"\xE2\x84\xAA"}},
+      {"(\\bs\\b)", true, "\xC5\xBF", {"\xC5\xBF"}},
+      {"(a\\B\\u212a)", true, "ak", {"ak"}},
+      {"(a\\b\\u212a)", true, "ak", {}},
+      {"(a\\b-)", true, "a-", {"a-"}},
+      {"(\\bk)", false, "\xE2\x84\xAA", {}},
+  };
+  for (const Row& row : rows) {
+    const RegexpMatcher matcher = RegexpMatcher::compile(row.pattern, row.ignore_case).value();
+    std::vector<GroupSpan> groups;
+    const std::string input = row.input;
+    ASSERT_EQ(matcher.match(input, &groups), std::optional<bool>(!row.groups.empty()))
+        << row.pattern << " " << input;
+    if (row.groups.empty()) {
+      continue;
+    }
+    ASSERT_EQ(groups.size(), row.groups.size()) << row.pattern;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const std::optional<std::string> actual =
+          groups[g].matched ? std::optional(input.substr(groups[g].begin, groups[g].end - groups[g].begin))
+                            : std::nullopt;
+      EXPECT_EQ(actual, row.groups[g]) << row.pattern << " on \"" << input << "\" group " << g;
+    }
+  }
+}
+
 // A range is an operand of a union only; "--" and "&&" take single characters, nested classes, escapes.
 TEST(RegexpMatcher, SetOperationsTakeNoRanges) {
   expect_answers({
@@ -104,6 +147,9 @@ TEST(RegexpMatcher, SetOperationsTakeNoRanges) {
       {"[a-z&&[b]]", "b", Answer::refused},
       {"[\\w--a-c]", "b", Answer::refused},
       {"[a&&&b]", "a", Answer::refused},
+      {"[a&&&]", "a", Answer::refused},
+      {"[a&&\\&]", "a", Answer::no_match},
+      {"[&&a]", "a", Answer::refused},
       {"^[[a-z]--b]$", "a", Answer::match},
       {"^[[a-z]--b]$", "b", Answer::no_match},
       {"^[[a-z]&&[b-d]]$", "c", Answer::match},
@@ -240,6 +286,38 @@ std::string repeated(std::string_view unit, std::size_t length) {
   return text;
 }
 
+// Nesting past a depth and text that would translate past a size are refused with a reason, however long
+// the pattern: no deep recursion, no unbounded text.
+TEST(RegexpMatcher, DeepOrHugePatternsAreRefused) {
+  const auto nested = [](std::string_view open, std::string_view close, std::size_t depth) {
+    return repeated(open, open.size() * depth) + "a" + repeated(close, close.size() * depth);
+  };
+  struct Refusal {
+    std::string pattern;
+    std::string_view reason;
+  };
+  const std::vector<Refusal> refusals = {
+      {nested("(?:", ")", 9'500), "nested"},
+      {nested("(", ")", 9'500), "nested"},
+      {nested("(?=", ")", 9'500), "nested"},
+      {nested("[", "]", 13'000), "nested"},
+      {"[" + nested("[", "&&a]", 13'000) + "]", "nested"},
+      {repeated("\\p{L}", 5 * 10'000), "too large"},
+      {"[" + repeated("\\p{L}", 5 * 10'000) + "]", "too large"},
+      {repeated("\\p{L}", 1'000'000), "too large"},
+      {repeated(".", 1'000'000), "too large"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const Result<RegexpMatcher> matcher = RegexpMatcher::compile(refusal.pattern, false);
+    ASSERT_FALSE(matcher.ok()) << refusal.pattern.substr(0, 20);
+    EXPECT_NE(matcher.error().find(refusal.reason), std::string::npos) << matcher.error();
+  }
+  for (const std::string& pattern :
+       {nested("(?:", ")", 200), nested("[", "]", 200), repeated("\\p{L}", 5 * 5)}) {
+    EXPECT_TRUE(RegexpMatcher::compile(pattern, false).ok()) << pattern.substr(0, 20);
+  }
+}
+
 // A match that takes time linear in the input is never cut off by the engine's limits.
 TEST(RegexpMatcher, LongLinearMatchesComplete) {
   const RegexpMatcher alternatives = RegexpMatcher::compile("^/((?:a|b|c|d|e|f|g|h)+)$", false).value();
@@ -253,6 +331,64 @@ TEST(RegexpMatcher, LongLinearMatchesComplete) {
     EXPECT_EQ(alternatives.match("/" + repeated("abcdefgh", length) + "z", nullptr),
               std::optional<bool>(false));
     EXPECT_EQ(pairs.match("/" + repeated("abcdef", length), nullptr), std::optional<bool>(true)) << length;
+  }
+}
+
+// Scans of one-token repeats and comparisons of back-references, which the engine counts no steps for, are
+// metered: a pattern that would rescan the input at each step stops within the budget with no answer,
+// while a linear match is metered linearly and completes.
+TEST(RegexpMatcher, WorkTheEngineDoesNotCountIsMetered) {
+  struct Bounded {
+    const char* pattern;
+    std::string input;
+  };
+  const std::vector<Bounded> stopped = {
+      {"^/((?<x>a+)\\k<x>+b)$", "/" + repeated("a", 100'000) + "cb"},
+      {"^/((?<x>a+)\\k<x>+b)$", "/" + repeated("a", 1'000'000) + "cb"},
+      {"^/(.*a.*a.*a.*a.*b)$", "/" + repeated("a", 1'000'000)},
+      {"[^!]*!", repeated("a", 1'000'000)},
+  };
+  for (const Bounded& c : stopped) {
+    const RegexpMatcher matcher = RegexpMatcher::compile(c.pattern, false).value();
+    std::uint64_t work = 0;
+    EXPECT_EQ(matcher.match(c.input, nullptr, &work), std::nullopt) << c.pattern;
+    EXPECT_GT(work, RegexpMatcher::match_limit(c.input.size())) << c.pattern;
+  }
+  const std::size_t length = 1'000'000;
+  const std::vector<Bounded> linear = {
+      {"^/((?:[a-z]*,)+)$", "/" + repeated("abc,", length)},
+      {"^/(.*)/(.*)$", "/" + repeated("a", length) + "/b"},
+      {"^/(a)\\1*$", "/" + repeated("a", length)},
+      {"^/(?<x>ab)(?:\\k<x>)+$", "/" + repeated("ab", length)},
+      {"^/(.*a.*a.*b)$", "/" + repeated("a", length) + "b"},
+      {"^/([a-z]{2,40})+$", "/" + repeated("a", length)},
+  };
+  for (const Bounded& c : linear) {
+    const RegexpMatcher matcher = RegexpMatcher::compile(c.pattern, false).value();
+    std::uint64_t work = 0;
+    EXPECT_EQ(matcher.match(c.input, nullptr, &work), std::optional<bool>(true)) << c.pattern;
+    EXPECT_LT(work, 40 * c.input.size()) << c.pattern;
+  }
+}
+
+// Each match has its own stack, meter and match data: the answer is the same alone and with another
+// thread matching the same expression at the same time.
+TEST(RegexpMatcher, ConcurrentMatchesGiveTheSameAnswers) {
+  const std::string pattern = "^/(?:" + std::string(60, '(') + "a" + std::string(60, ')') + ")*$";
+  const RegexpMatcher matcher = RegexpMatcher::compile(pattern, false).value();
+  const std::string input = "/" + repeated("a", 50'000);
+  const std::optional<bool> alone = matcher.match(input, nullptr);
+  EXPECT_EQ(alone, std::optional<bool>(true));
+  std::array<std::optional<bool>, 4> together;
+  std::vector<std::thread> threads;
+  for (std::optional<bool>& answer : together) {
+    threads.emplace_back([&] { answer = matcher.match(input, nullptr); });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (const std::optional<bool>& answer : together) {
+    EXPECT_EQ(answer, alone);
   }
 }
 

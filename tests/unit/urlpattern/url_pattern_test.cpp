@@ -254,6 +254,7 @@ TEST(UrlPatternMatcher, RegexpGroupsFollowTheLanguage) {
       {"pathname", "/(a{)", "https://x/a", Outcome::refused, {}},
       {"pathname", "/([a-])", "https://x/a", Outcome::refused, {}},
       {"pathname", "/([a&&&b])", "https://x/a", Outcome::refused, {}},
+      {"pathname", "/([a&&&])", "https://x/a", Outcome::refused, {}},
       {"pathname", "/([\\w--\\d&&a])", "https://x/a", Outcome::refused, {}},
       {"pathname", "/(\\c1)", "https://x/a", Outcome::refused, {}},
       {"pathname", "/(\\2)", "https://x/a", Outcome::refused, {}},
@@ -287,6 +288,52 @@ TEST(UrlPatternMatcher, RegexpGroupsFollowTheLanguage) {
       ASSERT_FALSE(component.groups.empty()) << c.pattern;
       EXPECT_EQ(component.groups.front().second, c.first_group) << c.pattern << " against " << c.url;
     }
+  }
+}
+
+// Every group of a pathname as the language reads it, for repeats whose body may match the empty text,
+// captures read from the right inside a lookbehind, and fixed text canonicalised to nothing.
+TEST(UrlPatternMatcher, PathnameGroupsAsTheLanguageReadsThem) {
+  struct Row {
+    const char* pattern;
+    const char* path;
+    std::optional<std::vector<std::optional<std::string>>> groups;  // nullopt: no match
+  };
+  using Groups = std::vector<std::optional<std::string>>;
+  const std::vector<Row> rows = {
+      // Up to the minimum an iteration may be empty and the repeat goes on; past it, it may not.
+      {"/((?:|a){2,})(.*)", "/ab", Groups{"a", "b"}},
+      {"/((?:|a){2,3})(.*)", "/ab", Groups{"a", "b"}},
+      {"/((?:a?\?){2,})(.*)", "/ab", Groups{"a", "b"}},
+      {"/((?:|a){2,}?)(.*)", "/ab", Groups{"", "ab"}},
+      {"/((?:|a){1,2})(.*)", "/aab", Groups{"a", "ab"}},
+      {"/((?:|a){1,})(.*)", "/aab", Groups{"aa", "b"}},
+      {"/((?:|a){3})(.*)", "/ab", Groups{"", "ab"}},
+      {"/((?:a|){2,})(.*)", "/aab", Groups{"aa", "b"}},
+      // Read from the right, the last iteration of a lookbehind's repeat is its leftmost.
+      {"/(..(?<=(?<g>.){2})\\k<g>)", "/aba", Groups{"aba"}},
+      {"/(..(?<=(?<g>.){2})\\k<g>)", "/abb", std::nullopt},
+      {"/(...(?<=(?<g>.)(?<h>.){2})\\k<g>\\k<h>)", "/abcab", Groups{"abcab"}},
+      // "x/.." canonicalises to nothing, which a "+" takes once.
+      {"/a{x/..}+b", "/ab", Groups{}},
+      {"/a{x/..}*b", "/ab", Groups{}},
+  };
+  for (const Row& row : rows) {
+    UrlPatternInit init;
+    init.pathname = row.pattern;
+    const Result<UrlPattern> pattern = make_url_pattern(init);
+    ASSERT_TRUE(pattern.ok()) << row.pattern << ": " << pattern.error();
+    const Result<std::optional<UrlPatternResult>> result = pattern->exec(std::string("https://x") + row.path);
+    ASSERT_TRUE(result.ok());
+    ASSERT_EQ(result.value().has_value(), row.groups.has_value()) << row.pattern << " on " << row.path;
+    if (!row.groups) {
+      continue;
+    }
+    Groups actual;
+    for (const auto& [name, value] : result.value()->pathname.groups) {
+      actual.push_back(value);
+    }
+    EXPECT_EQ(actual, *row.groups) << row.pattern << " on " << row.path;
   }
 }
 
