@@ -88,6 +88,19 @@ constexpr LongPathCase kLongPathCases[] = {
     {"/:x+/end", "ab/", "end"},      // a repeated segment group with its prefix: as many segments as fit
 };
 
+// Arg 1 says whether the benchmark captures groups (exec) or only tests for a match.
+void run_match(benchmark::State& state, const UrlPattern& pattern, const WebUrl& url,
+               const UrlPatternInput& input) {
+  const bool capture = state.range(1) != 0;
+  for (auto _ : state) {
+    if (capture) {
+      benchmark::DoNotOptimize(pattern.exec(input).value());
+    } else {
+      benchmark::DoNotOptimize(pattern.test(url));
+    }
+  }
+}
+
 void BM_LongPathPattern(benchmark::State& state, const LongPathCase& shape) {
   UrlPatternInit init;
   init.pathname = shape.pattern;
@@ -100,14 +113,7 @@ void BM_LongPathPattern(benchmark::State& state, const LongPathCase& shape) {
   const std::string address = "https://h" + path;
   const WebUrl url = parse_web_url(address).value();
   const UrlPatternInput input = address;
-  const bool capture = state.range(1) != 0;
-  for (auto _ : state) {
-    if (capture) {
-      benchmark::DoNotOptimize(pattern.exec(input).value());
-    } else {
-      benchmark::DoNotOptimize(pattern.test(url));
-    }
-  }
+  run_match(state, pattern, url, input);
 }
 
 #define LONG_PATH_BENCHMARK(name, index)                             \
@@ -138,14 +144,7 @@ void BM_ManyWildcardsLongPath(benchmark::State& state) {
   }
   const WebUrl url = parse_web_url(address).value();
   const UrlPatternInput input = address;
-  const bool capture = state.range(1) != 0;
-  for (auto _ : state) {
-    if (capture) {
-      benchmark::DoNotOptimize(pattern.exec(input).value());
-    } else {
-      benchmark::DoNotOptimize(pattern.test(url));
-    }
-  }
+  run_match(state, pattern, url, input);
 }
 BENCHMARK(BM_ManyWildcardsLongPath)->ArgsProduct({{10, 300}, {0, 1}})->Unit(benchmark::kMillisecond);
 
