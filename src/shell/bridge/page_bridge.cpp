@@ -43,16 +43,28 @@ std::optional<CallOrigin> PageBridge::admit_command_call(const IncomingCall& cal
   }
 
   // A page resends a call as a host message when its request fails, which also happens after the
-  // call ran, when the document goes away before reading the answer: such a resend is refused.
+  // call ran, when the document goes away before reading the answer or comes back from the
+  // back/forward cache to a failed request: such a resend never runs the command again. The asking
+  // document gets the answer the call had; any other gets nothing.
   if (call.transport == CallTransport::host_message) {
     if (scheme_calls_.ran(call.webview_label, call.callback, call.error)) {
-      if (reply.drop) {
+      if (auto kept =
+              scheme_calls_.take_answer(call.webview_label, call.callback, call.error, call.document)) {
+        reply.answer(std::move(*kept));
+      } else if (reply.drop) {
         reply.drop();
       }
       return std::nullopt;
     }
   } else {
     scheme_calls_.record(call.webview_label, call.callback, call.error);
+    // Commands answer at once, while the route runs, so `this` is still there when the answer comes.
+    reply.answer = [this, answer = std::move(reply.answer), webview = call.webview_label,
+                    document = call.document, callback = call.callback,
+                    error = call.error](CommandReply command_reply) {
+      scheme_calls_.keep_answer(webview, callback, error, document, command_reply);
+      answer(std::move(command_reply));
+    };
   }
 
   AccessLookup lookup;

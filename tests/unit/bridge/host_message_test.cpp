@@ -193,8 +193,9 @@ TEST(HostMessage, GoneWebViewAndWrongKeyGetNothing) {
   EXPECT_TRUE(fixture.dispatched.empty());
 }
 
-// A page resends a call as a host message when its request fails, also after the shell ran it.
-TEST(HostMessage, RepeatOfACallThatRanOverTheSchemeIsRefused) {
+// A page resends a call as a host message when its request fails, also after the shell ran it: the
+// command never runs again, and only the document that made the call gets its answer, once.
+TEST(HostMessage, RepeatOfACallThatRanOverTheSchemeGetsItsAnswerOnlyInTheAskingDocument) {
   const auto scheme_call = [](std::string callback, std::string error, std::string webview = "main") {
     auto request = BridgeFixture::post("get_desktop_app_info");
     set_header(request, "Kesta-Callback", std::move(callback));
@@ -202,11 +203,37 @@ TEST(HostMessage, RepeatOfACallThatRanOverTheSchemeIsRefused) {
     request.labels = {webview, webview};
     return request;
   };
+  const auto repeat_from = [](RecordedWebViews& views, std::string document) {
+    HostMessage message = message_from(views, host_call("get_desktop_app_info"));
+    message.document = std::move(document);
+    return message;
+  };
+  const std::string answer =
+      R"(window.__KESTA_INTERNALS__.runCallback(7, {"platform":"linux","version":"0.17.3"}))";
   BridgeFixture fixture;
   ASSERT_TRUE(fixture.send(scheme_call("7", "8")).answer);
-  handle_host_message(fixture.bridge, message_from(fixture.web_views, host_call("get_desktop_app_info")));
+  for (const std::string document : {"document-2", ""}) {
+    handle_host_message(fixture.bridge, repeat_from(fixture.web_views, document));
+  }
   EXPECT_TRUE(fixture.web_views.answers.empty());
+  EXPECT_EQ(fixture.web_views.dropped_answers, 2);
+  handle_host_message(fixture.bridge, repeat_from(fixture.web_views, kDocument));
+  handle_host_message(fixture.bridge, repeat_from(fixture.web_views, kDocument));
+  ASSERT_EQ(fixture.web_views.answers.size(), 1u);
+  EXPECT_EQ(fixture.web_views.answers[0].second, answer);
+  EXPECT_EQ(fixture.web_views.dropped_answers, 3);
   EXPECT_EQ(fixture.dispatched.size(), 1u);
+
+  // A refusal is the call's answer too.
+  BridgeFixture refused;
+  auto other_origin = scheme_call("7", "8");
+  set_header(other_origin, "Origin", "http://127.0.0.1:3000");
+  ASSERT_TRUE(refused.send(other_origin).answer);
+  handle_host_message(refused.bridge, repeat_from(refused.web_views, kDocument));
+  ASSERT_EQ(refused.web_views.answers.size(), 1u);
+  EXPECT_EQ(
+      refused.web_views.answers[0].second,
+      R"(window.__KESTA_INTERNALS__.runCallback(8, "Command get_desktop_app_info not allowed by ACL"))");
 
   // Only the same pair in the same web view, from a call with the right key, is a repeat.
   for (const auto& [callback, error, webview, key] :
@@ -222,19 +249,22 @@ TEST(HostMessage, RepeatOfACallThatRanOverTheSchemeIsRefused) {
     (void)::testing::internal::GetCapturedStderr();
     handle_host_message(other.bridge, message_from(other.web_views, host_call("get_desktop_app_info")));
     EXPECT_EQ(other.web_views.answers.size(), 1u) << callback << " " << error << " " << webview << " " << key;
+    EXPECT_EQ(other.dispatched.size(), key == kKey ? 2u : 1u);
   }
 
   // The record keeps the web view's last 4096 pairs; the oldest goes first. A forgotten web view
   // keeps none.
+  ASSERT_TRUE(fixture.send(scheme_call("7", "8")).answer);
   for (std::uint32_t i = 0; i < SchemeCallRecord::kCallsPerWebView; ++i) {
     ASSERT_TRUE(fixture.send(scheme_call(std::to_string(100 + i), "1")).answer);
   }
   handle_host_message(fixture.bridge, message_from(fixture.web_views, host_call("get_desktop_app_info")));
-  EXPECT_EQ(fixture.web_views.answers.size(), 1u);
+  EXPECT_EQ(fixture.web_views.answers.size(), 2u);
+  EXPECT_EQ(fixture.dispatched.size(), 2u + SchemeCallRecord::kCallsPerWebView + 1u);
   ASSERT_TRUE(fixture.send(scheme_call("7", "8")).answer);
   fixture.bridge.forget_web_view("main");
-  handle_host_message(fixture.bridge, message_from(fixture.web_views, host_call("get_desktop_app_info")));
-  EXPECT_EQ(fixture.web_views.answers.size(), 2u);
+  handle_host_message(fixture.bridge, repeat_from(fixture.web_views, "document-2"));
+  EXPECT_EQ(fixture.web_views.answers.size(), 3u);
 }
 
 TEST(HostMessage, AnswerForms) {

@@ -53,8 +53,10 @@
   // until a pageshow brings it back. A call-scheme request made now may be cancelled with the document
   // before it reaches the shell, and its failure may never be seen here; a host message is handed to
   // the shell at once. So calls made now go as host messages, and a request that fails now is sent
-  // again as one: the shell keeps the calls it ran over the call scheme and refuses a host message
-  // that repeats one, so either way the call runs once.
+  // again as one: the shell keeps the calls it ran over the call scheme and never runs a host message
+  // that repeats one, so either way the call runs once; the repeat gets the call's answer while the
+  // shell still keeps it, as it does when the request fails only after the page comes back from the
+  // back/forward cache.
   // A navigation that fired beforeunload may still end without a new document (an answer without
   // content, a download). No page event says so; the host does, through the function handed to it
   // below, and the document goes back to the call scheme. pagehide is final until pageshow.
