@@ -39,6 +39,24 @@ class ObjectRef {
   T* object_ = nullptr;
 };
 
+// A weak reference to a GObject: it keeps nothing alive, and gives nothing once the object is gone.
+template <typename T>
+class WeakObjectRef {
+ public:
+  explicit WeakObjectRef(T* object = nullptr) { g_weak_ref_init(&ref_, object); }
+  ~WeakObjectRef() { g_weak_ref_clear(&ref_); }
+  WeakObjectRef(const WeakObjectRef&) = delete;
+  WeakObjectRef& operator=(const WeakObjectRef&) = delete;
+  void set(T* object) { g_weak_ref_set(&ref_, object); }
+  // A reference of its own while the object lives; empty after.
+  [[nodiscard]] ObjectRef<T> get() const {
+    return ObjectRef<T>::adopt(static_cast<T*>(g_weak_ref_get(&ref_)));
+  }
+
+ private:
+  mutable GWeakRef ref_;
+};
+
 // Owns any GLib-allocated value released by `Free`.
 template <typename T, void (*Free)(T*)>
 struct FreeWith {

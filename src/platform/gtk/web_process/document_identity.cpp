@@ -9,6 +9,7 @@
 
 #include <cstring>
 
+#include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/web_process/document_messages.hpp"
 
 namespace lintavel::web_process {
@@ -20,21 +21,16 @@ constexpr const char* page_data_key = "lintavel-page-documents";
 // What a page knows of its documents: the isolated world that holds their tokens, and its main frame,
 // kept from the first document's start (the engine offers the main frame of a page no other way).
 struct PageDocuments {
-  explicit PageDocuments(WebKitScriptWorld* isolated) : world(isolated) {
-    g_weak_ref_init(&main_frame, nullptr);
-  }
-  ~PageDocuments() { g_weak_ref_clear(&main_frame); }
-  PageDocuments(const PageDocuments&) = delete;
-  PageDocuments& operator=(const PageDocuments&) = delete;
+  explicit PageDocuments(WebKitScriptWorld* isolated) : world(isolated) {}
 
   WebKitScriptWorld* world;
-  GWeakRef main_frame;
+  lintavel::gtk::WeakObjectRef<WebKitFrame> main_frame;
 };
 
 // The token of the page's current top-level document; empty when it has none.
 std::string current_token(PageDocuments* documents) {
-  g_autoptr(GObject) frame = static_cast<GObject*>(g_weak_ref_get(&documents->main_frame));
-  return frame ? document_token(WEBKIT_FRAME(frame), documents->world) : std::string();
+  const auto frame = documents->main_frame.get();
+  return frame ? document_token(frame.get(), documents->world) : std::string();
 }
 
 // Read in the isolated world only, where page code never runs.
@@ -75,14 +71,14 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer da
   g_variant_get(parameters, "(&s@ay)", &document, &raw_script);
   g_autoptr(GVariant) script = raw_script;
   auto* documents = static_cast<PageDocuments*>(data);
-  g_autoptr(GObject) frame = static_cast<GObject*>(g_weak_ref_get(&documents->main_frame));
+  const auto frame = documents->main_frame.get();
   // A document that is gone, or waits in the back/forward cache, gets nothing; nor does any other.
-  if (!frame || !*document || document_token(WEBKIT_FRAME(frame), documents->world) != document) {
+  if (!frame || !*document || document_token(frame.get(), documents->world) != document) {
     return TRUE;
   }
   gsize size = 0;
   const auto* text = static_cast<const char*>(g_variant_get_fixed_array(script, &size, 1));
-  g_autoptr(JSCContext) context = webkit_frame_get_js_context(WEBKIT_FRAME(frame));
+  g_autoptr(JSCContext) context = webkit_frame_get_js_context(frame.get());
   g_autoptr(JSCValue) result = jsc_context_evaluate(context, text ? text : "", static_cast<gssize>(size));
   // A throwing page callback must not leave its exception to the next run in this context.
   jsc_context_clear_exception(context);
@@ -94,7 +90,7 @@ gboolean on_page_message(WebKitWebPage*, WebKitUserMessage* message, gpointer da
 void name_document(WebKitWebPage* page, WebKitFrame* main_frame) {
   auto* documents = static_cast<PageDocuments*>(g_object_get_data(G_OBJECT(page), page_data_key));
   if (!documents) return;
-  g_weak_ref_set(&documents->main_frame, main_frame);
+  documents->main_frame.set(main_frame);
   g_autoptr(JSCContext) isolated = webkit_frame_get_js_context_for_script_world(main_frame, documents->world);
   if (!isolated || !read_token(isolated).empty()) return;
   g_autofree char* token = g_uuid_string_random();

@@ -35,6 +35,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gtk/glib/glib_handles.hpp"
 #include "platform/gtk/web_process/document_identity.hpp"
 #include "platform/kept_answers.hpp"
 #include "platform/page_answer.hpp"
@@ -56,16 +57,12 @@ struct Extension {
 
 // What a poster knows of the document it was made for: its page and its (top-level) frame.
 struct Poster {
-  Poster(Extension* owner, guint64 page, WebKitFrame* top_frame) : extension(owner), page_id(page) {
-    g_weak_ref_init(&frame, top_frame);
-  }
-  ~Poster() { g_weak_ref_clear(&frame); }
-  Poster(const Poster&) = delete;
-  Poster& operator=(const Poster&) = delete;
+  Poster(Extension* owner, guint64 page, WebKitFrame* top_frame)
+      : extension(owner), page_id(page), frame(top_frame) {}
 
   Extension* extension;
   guint64 page_id;
-  GWeakRef frame;
+  lintavel::gtk::WeakObjectRef<WebKitFrame> frame;
 };
 
 template <typename T>
@@ -178,13 +175,13 @@ void on_leaving_outcome(GObject* source, GAsyncResult* result, gpointer data) {
   DocumentState* document = find_document(ask->document);
   // A later beforeunload has a navigation of its own on the way.
   if (!document || document->leaving_serial != ask->serial) return;
-  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&document->place.frame))};
-  if (!frame.object ||
-      current_document_id(frame.object, document->place.extension->origin_world) != document->id) {
+  const auto frame = document->place.frame.get();
+  if (!frame.get() ||
+      current_document_id(frame.get(), document->place.extension->origin_world) != document->id) {
     return;
   }
   const Unref<JSCContext> isolated{
-      webkit_frame_get_js_context_for_script_world(frame.object, document->place.extension->origin_world)};
+      webkit_frame_get_js_context_for_script_world(frame.get(), document->place.extension->origin_world)};
   const Unref<JSCValue> global{jsc_context_get_global_object(isolated.object)};
   const Unref<JSCValue> resume{jsc_value_object_get_property(global.object, kDocumentResumeName)};
   if (!resume.object || !jsc_value_is_function(resume.object)) return;
@@ -208,16 +205,16 @@ void on_document_event(JSCValue* event, gpointer data) {
   const Unref<JSCValue> trusted{jsc_value_object_get_property(event, "isTrusted")};
   if (!trusted.object || !jsc_value_to_boolean(trusted.object)) return;
   WebKitWebPage* page = webkit_web_extension_get_page(key->extension->extension, document->place.page_id);
-  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&document->place.frame))};
-  if (!page || !frame.object ||
-      current_document_id(frame.object, key->extension->origin_world) != document->id) {
+  const auto frame = document->place.frame.get();
+  if (!page || !frame.get() ||
+      current_document_id(frame.get(), key->extension->origin_world) != document->id) {
     return;
   }
   const Unref<JSCValue> type{jsc_value_object_get_property(event, "type")};
   const FreeChars name{type.object ? jsc_value_to_string(type.object) : nullptr};
   if (!name.text) return;
   if (std::strcmp(name.text, "pageshow") == 0) {
-    run_kept_answers(*document, frame.object);
+    run_kept_answers(*document, frame.get());
   } else if (std::strcmp(name.text, "beforeunload") == 0) {
     ask_whether_left(*document, page);
   }
@@ -268,17 +265,12 @@ void take_resume(WebKitFrame* frame, WebKitScriptWorld* world, JSCValue* functio
 // A posted message waiting for its answer.
 struct PendingAnswer {
   PendingAnswer(WebKitFrame* top_frame, JSCContext* posting, DocumentKey owner)
-      : context(JSC_CONTEXT(g_object_ref(posting))), document(owner) {
-    g_weak_ref_init(&frame, top_frame);
-  }
-  ~PendingAnswer() {
-    g_weak_ref_clear(&frame);
-    g_object_unref(context);
-  }
+      : frame(top_frame), context(JSC_CONTEXT(g_object_ref(posting))), document(owner) {}
+  ~PendingAnswer() { g_object_unref(context); }
   PendingAnswer(const PendingAnswer&) = delete;
   PendingAnswer& operator=(const PendingAnswer&) = delete;
 
-  GWeakRef frame;
+  lintavel::gtk::WeakObjectRef<WebKitFrame> frame;
   JSCContext* context;  // the posting document's, in the page's own script world
   DocumentKey document;
 };
@@ -330,12 +322,12 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
   Unref<WebKitUserMessage> reply{nullptr};
   GVariant* parameters = finish_reply(source, result, G_VARIANT_TYPE_BYTESTRING, reply);
   if (!parameters) return;
-  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&pending->frame))};
-  if (!frame.object) return;
+  const auto frame = pending->frame.get();
+  if (!frame.get()) return;
   gsize size = 0;
   const auto* text = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
   std::string script(text ? text : "", text ? size : 0);
-  const Unref<JSCContext> current{webkit_frame_get_js_context(frame.object)};
+  const Unref<JSCContext> current{webkit_frame_get_js_context(frame.get())};
   if (current.object == pending->context) {
     run_answer(current.object, script);
   } else {
@@ -346,23 +338,23 @@ void on_answer(GObject* source, GAsyncResult* result, gpointer data) {
 void post(JSCValue* argument, gpointer data) {
   auto* poster = static_cast<Poster*>(data);
   if (!argument || !(jsc_value_is_string(argument) || jsc_value_is_function(argument))) return;
-  const Unref<WebKitFrame> frame{static_cast<WebKitFrame*>(g_weak_ref_get(&poster->frame))};
+  const auto frame = poster->frame.get();
   WebKitWebPage* page = webkit_web_extension_get_page(poster->extension->extension, poster->page_id);
   JSCContext* calling = jsc_context_get_current();
-  if (!frame.object || !page || !calling) return;
+  if (!frame.get() || !page || !calling) return;
   // The poster's document must still be the frame's current one: a new document has a new context.
-  const Unref<JSCContext> current{webkit_frame_get_js_context(frame.object)};
+  const Unref<JSCContext> current{webkit_frame_get_js_context(frame.get())};
   if (current.object != calling) return;
-  DocumentState* document = document_for(poster->extension, frame.object, poster->page_id);
+  DocumentState* document = document_for(poster->extension, frame.get(), poster->page_id);
   if (!document) return;
   if (jsc_value_is_function(argument)) {
-    take_resume(frame.object, poster->extension->origin_world, argument);
+    take_resume(frame.get(), poster->extension->origin_world, argument);
     return;
   }
 
-  const std::string origin = engine_origin(frame.object, poster->extension->origin_world);
+  const std::string origin = engine_origin(frame.get(), poster->extension->origin_world);
   const std::string token =
-      lintavel::web_process::document_token(frame.object, poster->extension->origin_world);
+      lintavel::web_process::document_token(frame.get(), poster->extension->origin_world);
   const FreeChars text{jsc_value_to_string(argument)};
   if (!text.text) return;
   GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.text, strlen(text.text), 1);
@@ -370,7 +362,7 @@ void post(JSCValue* argument, gpointer data) {
   WebKitUserMessage* message = webkit_user_message_new(poster->extension->message_name.c_str(), parameters);
   webkit_web_page_send_message_to_view(
       page, message, nullptr, &on_answer,
-      new PendingAnswer(frame.object, calling, {poster->extension, document->id}));
+      new PendingAnswer(frame.get(), calling, {poster->extension, document->id}));
 }
 
 // The bridge's scripts run again in this window object: the next function handed over is theirs.
